@@ -1,0 +1,27 @@
+#include "app/device_lock.h"
+
+#include <math.h>
+#include <stdint.h>
+
+DeviceLock* DeviceLockTable = nullptr;
+int deviceCount = 0;
+
+void CreateDeviceLockTable(int count) {
+    deviceCount = count;
+    DeviceLockTable = new DeviceLock[count > 0 ? count : 0]();
+}
+
+int PercentToLevel(int percent) {
+    if (percent == 100)
+        return 65535;
+    // p * 656 + p / 3 keeps every percentage's level reading back as the same
+    // percentage. Unsigned, so that out-of-range values wrap instead of
+    // overflowing.
+    uint32_t p = static_cast<uint32_t>(percent);
+    return static_cast<int32_t>(p * 656u + p / 3u);
+}
+
+int LevelToPercent(int level) {
+    int32_t product = static_cast<int32_t>(static_cast<uint32_t>(level) * 100u);
+    return static_cast<int>(lround(product / 65535.0));
+}

@@ -1,0 +1,37 @@
+// The table of device locks: one record per wave-input device, indexed by
+// the device's wave-input identifier, shared by every part of the program.
+#pragma once
+
+#include <windows.h>
+#include <mmsystem.h>
+
+// Bits of DeviceLock::flags.
+const DWORD LOCK_VOLUME = 1; // the volume lock is enabled
+const DWORD LOCK_MUTE = 2;   // the mute lock is enabled
+const DWORD LOCK_ACTIVE = 4; // the device has a lock (and a tab)
+
+const int DEVICE_NAME_SIZE = 32; // bytes, terminating zero included
+
+struct DeviceLock {
+    HMIXER mixer; // null while no mixer is open
+    DWORD volumeControlId;
+    DWORD muteControlId;
+    DWORD flags;
+    LONG lockedVolume; // mixer units, 0..65535
+    LONG lockedMute;   // 0 is not muted, any other value is muted
+    char deviceName[DEVICE_NAME_SIZE];
+};
+
+// Created zero-filled by the device enumeration at start-up, never resized
+// and never freed.
+extern DeviceLock* DeviceLockTable;
+extern int deviceCount;
+
+// Creates the table with `count` zero-filled entries.
+void CreateDeviceLockTable(int count);
+
+// Percent (0..100) to mixer level (0..65535).
+int PercentToLevel(int percent);
+
+// Mixer level to the nearest whole percent.
+int LevelToPercent(int level);

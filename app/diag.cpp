@@ -1,0 +1,73 @@
+#include "app/diag.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <string.h>
+
+namespace {
+
+const int PRINT_ZONE_WIDTH = 14;
+
+FILE* diagOutput = nullptr;
+char line[1024];
+int lineLength = 0;
+
+void Append(const char* text) {
+    int length = static_cast<int>(strlen(text));
+    int room = static_cast<int>(sizeof line) - 1 - lineLength;
+    if (length > room)
+        length = room;
+    memcpy(line + lineLength, text, length);
+    lineLength += length;
+    line[lineLength] = '\0';
+}
+
+FILE* Output() {
+    if (!diagOutput) {
+        // Text mode would turn "\r\n" into "\r\r\n".
+        _setmode(_fileno(stdout), _O_BINARY);
+        diagOutput = stdout;
+    }
+    return diagOutput;
+}
+
+} // namespace
+
+void DiagText(const char* text) { Append(text); }
+
+void DiagSigned(long value) {
+    char number[16];
+    snprintf(number, sizeof number, "% ld", value);
+    Append(number);
+}
+
+void DiagUnsigned(unsigned long value) {
+    char number[16];
+    snprintf(number, sizeof number, "%lu", value);
+    Append(number);
+}
+
+void DiagHex(unsigned long value) {
+    char number[16];
+    snprintf(number, sizeof number, "%lX", value);
+    Append(number);
+}
+
+void DiagZone() {
+    int blanks = PRINT_ZONE_WIDTH - lineLength % PRINT_ZONE_WIDTH;
+    char fill[PRINT_ZONE_WIDTH + 1];
+    memset(fill, ' ', blanks);
+    fill[blanks] = '\0';
+    Append(fill);
+}
+
+void DiagEndLine() {
+    FILE* output = Output();
+    fwrite(line, 1, lineLength, output);
+    fwrite("\r\n", 1, 2, output);
+    fflush(output);
+    lineLength = 0;
+    line[0] = '\0';
+}
+
+void DiagSetOutput(FILE* output) { diagOutput = output; }

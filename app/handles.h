@@ -1,0 +1,14 @@
+// Process-wide names and handles, set during start-up.
+#pragma once
+
+#include <windows.h>
+
+// The main window's class name (the single-instance key), its title and the
+// tray icon's tip.
+extern const char PRODUCT_NAME[];
+// Name of the icon group in the resources, shared by the windows and the tray.
+extern const char APP_ICON_NAME[];
+
+extern HINSTANCE moduleHandle;
+extern HWND mainWindow;
+extern HWND newLockDialogWindow;

@@ -1,0 +1,72 @@
+// Start-up, the single-instance rule, the main loop and shutdown.
+#include <windows.h>
+
+#include "app/device_lock.h"
+#include "app/handles.h"
+#include "app/window_class.h"
+#include "config/config_file.h"
+#include "mixer/capture_devices.h"
+#include "mixer/lock_enforcement.h"
+#include "ui/new_lock_dialog.h"
+#include "ui/tray_icon.h"
+
+namespace {
+
+// Never waits for messages: every pass drains the queue, holds the mute
+// switches and sleeps 1 ms, so a mute change is caught even when no message
+// reports it. Once WM_QUIT has been retrieved, that pass is completed and the
+// loop ends with its exit code.
+int RunMainLoop() {
+    MSG message = {};
+    bool quit = false;
+    int exitCode = 0;
+    while (!quit) {
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                quit = true;
+                exitCode = static_cast<int>(message.wParam);
+            }
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        PollMuteLocks();
+        Sleep(1);
+    }
+    return exitCode;
+}
+
+} // namespace
+
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+    // The show command is ignored: the window always opens in its normal state.
+    EnumerateCaptureDevices();
+    moduleHandle = GetModuleHandleA(nullptr);
+
+    HWND running = FindWindowA(PRODUCT_NAME, nullptr);
+    if (running) {
+        ShowWindow(running, SW_RESTORE);
+        SetForegroundWindow(running);
+        return 0;
+    }
+
+    // A windowed process has no console to wait on for a key press, so a
+    // failed registration ends at once, after its diagnostic line.
+    if (!RegisterMainWindowClass(moduleHandle))
+        return 0;
+    HWND window = CreateMainWindow(moduleHandle);
+    if (!window)
+        return 0;
+    mainWindow = window;
+    ShowWindow(mainWindow, SW_SHOWNORMAL);
+    UpdateWindow(mainWindow);
+
+    AddTrayIcon();
+    newLockDialogWindow = CreateNewLockDialog(mainWindow, DeviceLockTable, deviceCount, nullptr);
+    LoadConfig();
+
+    int status = RunMainLoop();
+
+    SaveConfig();
+    UnregisterClassA(PRODUCT_NAME, moduleHandle);
+    return status;
+}

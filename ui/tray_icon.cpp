@@ -1,0 +1,4 @@
+#include "ui/tray_icon.h"
+
+// The program has no tray icon yet.
+void AddTrayIcon() {}

@@ -1,0 +1,4 @@
+// The icon in the notification area.
+#pragma once
+
+void AddTrayIcon();
