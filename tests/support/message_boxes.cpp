@@ -1,0 +1,106 @@
+#include "tests/support/message_boxes.h"
+
+#include <string.h>
+
+namespace {
+
+struct TopWindowSearch {
+    DWORD processId;
+    const char* className;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK CollectTopWindow(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<TopWindowSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (owner == search->processId && strcmp(name, search->className) == 0 &&
+        IsWindowVisible(window))
+        search->found.push_back(window);
+    return TRUE;
+}
+
+BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
+    char name[64] = "";
+    GetClassNameA(child, name, sizeof name);
+    char text[1024] = "";
+    if (_stricmp(name, "Static") == 0 && GetWindowTextA(child, text, sizeof text) > 0) {
+        auto* collected = reinterpret_cast<std::string*>(param);
+        collected->append(text);
+    }
+    return TRUE;
+}
+
+const char MESSAGE_BOX_CLASS[] = "#32770";
+
+} // namespace
+
+std::vector<HWND> TopWindowsOf(DWORD processId, const char* className) {
+    TopWindowSearch search{processId, className, {}};
+    EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+SeenBox ReadMessageBox(HWND box) {
+    SeenBox seen;
+    char caption[256] = "";
+    GetWindowTextA(box, caption, sizeof caption);
+    seen.caption = caption;
+    EnumChildWindows(box, CollectStaticText, reinterpret_cast<LPARAM>(&seen.text));
+    return seen;
+}
+
+HWND WaitForMessageBox(DWORD processId, int timeoutMs) {
+    DWORD start = GetTickCount();
+    do {
+        std::vector<HWND> boxes = TopWindowsOf(processId, MESSAGE_BOX_CLASS);
+        if (!boxes.empty())
+            return boxes[0];
+        Sleep(20);
+    } while (GetTickCount() - start < static_cast<DWORD>(timeoutMs));
+    return nullptr;
+}
+
+SeenBox AnswerMessageBox(HWND box) {
+    // Give the box a moment to fill in its text.
+    Sleep(100);
+    SeenBox seen = ReadMessageBox(box);
+    PostMessageA(box, WM_COMMAND, IDOK, 0);
+    return seen;
+}
+
+bool CloseNextMessageBox(DWORD processId, int timeoutMs, SeenBox* seen) {
+    HWND box = WaitForMessageBox(processId, timeoutMs);
+    if (!box)
+        return false;
+    *seen = AnswerMessageBox(box);
+    return true;
+}
+
+MessageBoxCloser::MessageBoxCloser() : thread_(&MessageBoxCloser::Watch, this) {}
+
+MessageBoxCloser::~MessageBoxCloser() {
+    stop_ = true;
+    thread_.join();
+}
+
+std::vector<SeenBox> MessageBoxCloser::Boxes() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return boxes_;
+}
+
+void MessageBoxCloser::Watch() {
+    while (!stop_) {
+        SeenBox seen;
+        if (CloseNextMessageBox(GetCurrentProcessId(), 50, &seen)) {
+            std::lock_guard<std::mutex> guard(mutex_);
+            boxes_.push_back(seen);
+            // Wait for the box to go before looking for the next one.
+            for (int i = 0; i < 100 && !TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS).empty();
+                 ++i)
+                Sleep(20);
+        }
+    }
+}

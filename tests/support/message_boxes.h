@@ -1,0 +1,50 @@
+// Finding, reading and closing message boxes, of this process or another.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct SeenBox {
+    std::string caption;
+    std::string text;
+};
+
+// The visible top-level windows of a process with the given class name.
+std::vector<HWND> TopWindowsOf(DWORD processId, const char* className);
+
+// A message box's caption and text.
+SeenBox ReadMessageBox(HWND box);
+
+// Waits at most timeoutMs for a message box of the process; null if none came.
+HWND WaitForMessageBox(DWORD processId, int timeoutMs);
+
+// Reads a message box and presses its OK button.
+SeenBox AnswerMessageBox(HWND box);
+
+// Waits at most timeoutMs for a message box of the process, reads it and
+// presses its OK button. Returns false when none came.
+bool CloseNextMessageBox(DWORD processId, int timeoutMs, SeenBox* seen);
+
+// While it lives, answers every message box that this process shows with OK
+// and remembers what each one said.
+class MessageBoxCloser {
+  public:
+    MessageBoxCloser();
+    ~MessageBoxCloser();
+    MessageBoxCloser(const MessageBoxCloser&) = delete;
+    MessageBoxCloser& operator=(const MessageBoxCloser&) = delete;
+
+    std::vector<SeenBox> Boxes();
+
+  private:
+    void Watch();
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::vector<SeenBox> boxes_;
+    std::thread thread_;
+};
