@@ -1,0 +1,135 @@
+// Control interface of the simulated system mixer (the test winmm.dll).
+//
+// The DLL exports the winmm mixer calls the program uses and, beside them,
+// these functions for tests and for mixsim.exe. All of them act on one device
+// set shared by every process of the Wine prefix, kept in a file-backed named
+// mapping: %KESTRUNE_SIM_STATE% (a Windows path) if set, else
+// kestrune-sim-mixer.dat in the temporary directory. The state outlives the
+// processes, so a test starts with SimReset().
+#ifndef KESTRUNE_SIM_SIM_MIXER_H
+#define KESTRUNE_SIM_SIM_MIXER_H
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define SIM_MAX_DEVICES 16
+#define SIM_MAX_NAME 31
+#define SIM_MAX_HANDLES 64
+#define SIM_LOG_CAPACITY 16384
+// Every device has one line, the wave-in destination, with this ID.
+#define SIM_LINE_ID 0xFFFF0000u
+// SimEvent.control when the call named no control.
+#define SIM_NONE 0xFFFFFFFFu
+
+// Each fault makes one step fail with the code set for it on that device.
+enum SimFault {
+    SIM_FAULT_LINE,          // mixerGetLineInfoA (record left untouched)
+    SIM_FAULT_OPEN,          // mixerOpen (*phmx left untouched)
+    SIM_FAULT_VOLUME_LOOKUP, // mixerGetLineControlsA for the volume control
+    SIM_FAULT_MUTE_LOOKUP,   // mixerGetLineControlsA for the mute control
+    SIM_FAULT_READ,          // mixerGetControlDetailsA (values left untouched)
+    SIM_FAULT_WRITE,         // mixerSetControlDetails (nothing stored)
+    SIM_FAULT_COUNT
+};
+
+// The calls that go into the event log.
+enum SimCall {
+    SIM_CALL_GET_NUM_DEVS,        // value: the count returned
+    SIM_CALL_GET_LINE_INFO,       // value: the component type asked for
+    SIM_CALL_OPEN,                // handle: the new handle (0 on failure); value: fdwOpen
+    SIM_CALL_GET_LINE_CONTROLS,   // control: the ID found; value: the control type asked for
+    SIM_CALL_GET_CONTROL_DETAILS, // value: the value read (0 on failure)
+    SIM_CALL_SET_CONTROL_DETAILS, // value: the value the caller wrote (first channel)
+    SIM_CALL_CLOSE,
+    SIM_CALL_COUNT
+};
+
+// One logged call.
+typedef struct SimEvent {
+    unsigned long long sequence; // increases by one per call, never reused
+    long long time;              // QueryPerformanceCounter at the call
+    DWORD processId;             // the calling process
+    int call;                    // SimCall
+    int device;                  // device index, -1 when unresolved
+    DWORD handle;                // the handle used or opened, else the object value passed
+    DWORD control;               // control ID, SIM_NONE if none
+    DWORD value;
+    MMRESULT result;
+} SimEvent;
+
+// A snapshot of one device.
+typedef struct SimDeviceInfo {
+    char name[SIM_MAX_NAME + 1];
+    DWORD volume;
+    DWORD mute;
+    DWORD volumeId;
+    DWORD muteId;
+    DWORD quantum;
+    BOOL notify;
+    MMRESULT faults[SIM_FAULT_COUNT];
+    int openHandles; // handles open on the device, in every process
+} SimDeviceInfo;
+
+// Removes every device, closes every handle (without notice) and empties the
+// log. Sequence numbers keep counting.
+void __cdecl SimReset(void);
+
+// Appends a device: name cut to SIM_MAX_NAME chars, volume 0, mute 0, control
+// IDs 0 and 1, no quantum, notifications on, no faults. Returns its index, or
+// -1 when SIM_MAX_DEVICES exist already.
+int __cdecl SimAddDevice(const char* name);
+
+// Removes a device; later devices move down one index. Handles open on it
+// stay open but their calls fail with MMSYSERR_NODRIVER; handles on later
+// devices follow their device. Returns 0, or -1 for a bad index.
+int __cdecl SimRemoveDevice(int index);
+
+int __cdecl SimDeviceCount(void);
+
+// Fills *out; returns 0, or -1 for a bad index.
+int __cdecl SimGetDevice(int index, SimDeviceInfo* out);
+
+// Makes one step (SimFault) fail with code from now on; code 0 clears it.
+void __cdecl SimSetFault(int index, int fault, MMRESULT code);
+
+// Direct state changes and reads, as the hardware or the system would do
+// them: stored as given, not logged, no notification.
+void __cdecl SimSetVolume(int index, DWORD level);
+void __cdecl SimSetMute(int index, DWORD value);
+DWORD __cdecl SimGetVolume(int index); // 0 for a bad index
+DWORD __cdecl SimGetMute(int index);   // 0 for a bad index
+
+// Control IDs the device reports for its volume and mute controls.
+void __cdecl SimSetControlIds(int index, DWORD volumeId, DWORD muteId);
+
+// With quantum q > 1, a level written through mixerSetControlDetails is
+// stored as level - level % q.
+void __cdecl SimSetQuantum(int index, DWORD quantum);
+
+// Whether a set on this device posts MM_MIXM_CONTROL_CHANGE.
+void __cdecl SimSetNotify(int index, BOOL on);
+
+// Empties the log; sequence numbers keep counting.
+void __cdecl SimClearLog(void);
+
+// The sequence number the next logged call will get.
+unsigned long long __cdecl SimLogEnd(void);
+
+// Reads the oldest event still in the log whose sequence is >= *sequence,
+// and moves *sequence past it. Returns 1, or 0 when there is none. When the
+// ring has overwritten what the reader asked for, out->sequence is greater
+// than the *sequence passed in. Start at 0 to read the whole log.
+int __cdecl SimLogNext(unsigned long long* sequence, SimEvent* out);
+
+// The winmm name of a SimCall, "?" if out of range.
+const char* __cdecl SimCallName(int call);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
