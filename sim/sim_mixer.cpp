@@ -209,26 +209,10 @@ MMRESULT resolve(Shared* s, DWORD value, DWORD flags, int* device) {
     return MMSYSERR_INVALHANDLE;
 }
 
-bool processEnded(DWORD pid) {
-    HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, pid);
-    if (!p)
-        return GetLastError() == ERROR_INVALID_PARAMETER;
-    bool ended = WaitForSingleObject(p, 0) == WAIT_OBJECT_0;
-    CloseHandle(p);
-    return ended;
-}
-
 Slot* freeSlot(Shared* s) {
-    for (int pass = 0; pass < 2; ++pass) {
-        for (int i = 0; i < SIM_MAX_HANDLES; ++i) {
-            if (s->slots[i].handle == 0)
-                return &s->slots[i];
-        }
-        // Only a killed process leaves handles behind; take those back.
-        for (int i = 0; i < SIM_MAX_HANDLES; ++i) {
-            if (processEnded(s->slots[i].processId))
-                s->slots[i].handle = 0;
-        }
+    for (int i = 0; i < SIM_MAX_HANDLES; ++i) {
+        if (s->slots[i].handle == 0)
+            return &s->slots[i];
     }
     return NULL;
 }

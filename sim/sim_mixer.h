@@ -6,6 +6,16 @@
 // mapping: %KESTRUNE_SIM_STATE% (a Windows path) if set, else
 // kestrune-sim-mixer.dat in the temporary directory. The state outlives the
 // processes, so a test starts with SimReset().
+//
+// The winmm side, in short: waveInGetNumDevs gives the device count. Each
+// device has the wave-in destination line (SIM_LINE_ID) with one volume
+// (0..65535) and one mute control. An object value is an open handle of the
+// calling process, else, with MIXER_OBJECTF_MIXER, a device index below the
+// count (so NULL reaches device 0), or with MIXER_OBJECTF_WAVEIN a wave-in
+// index. A level above 65535 is refused with MMSYSERR_INVALPARAM. Every
+// successful set posts MM_MIXM_CONTROL_CHANGE (wParam: the handle, lParam:
+// the control ID) to the CALLBACK_WINDOW of every handle open on the device,
+// in any process. A process's handles are closed when it ends.
 #ifndef KESTRUNE_SIM_SIM_MIXER_H
 #define KESTRUNE_SIM_SIM_MIXER_H
 
