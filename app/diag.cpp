@@ -33,7 +33,9 @@ FILE* Output() {
 
 } // namespace
 
-void DiagText(const char* text) { Append(text); }
+void DiagText(const char* text) {
+    Append(text);
+}
 
 void DiagSigned(long value) {
     char number[16];
@@ -70,4 +72,6 @@ void DiagEndLine() {
     line[0] = '\0';
 }
 
-void DiagSetOutput(FILE* output) { diagOutput = output; }
+void DiagSetOutput(FILE* output) {
+    diagOutput = output;
+}

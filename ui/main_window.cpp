@@ -2,7 +2,9 @@
 
 namespace {
 
-void OnDestroy() { PostQuitMessage(0); }
+void OnDestroy() {
+    PostQuitMessage(0);
+}
 
 } // namespace
 

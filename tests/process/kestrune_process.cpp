@@ -20,12 +20,10 @@ std::string MakeInstallDir() {
     char temp[MAX_PATH] = "";
     GetTempPathA(sizeof temp, temp);
     std::string directory = std::string(temp) + "kestrune-" +
-                            std::to_string(GetCurrentProcessId()) + "-" +
-                            std::to_string(counter++);
+                            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
     CreateDirectoryA(directory.c_str(), nullptr);
     for (const char* name : INSTALLED_FILES)
-        CopyFileA((OwnDirectory() + "\\" + name).c_str(), (directory + "\\" + name).c_str(),
-                  FALSE);
+        CopyFileA((OwnDirectory() + "\\" + name).c_str(), (directory + "\\" + name).c_str(), FALSE);
     return directory;
 }
 
@@ -80,8 +78,8 @@ bool KestruneProcess::Start(const std::string& directory, WORD showCommand) {
     startup.hStdError = childOutput;
     std::string exe = directory + "\\Kestrune.exe";
     std::string commandLine = "\"" + exe + "\"";
-    BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                  nullptr, directory.c_str(), &startup, &info_);
+    BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                  directory.c_str(), &startup, &info_);
     // Only the child holds the write end now, so the pipe ends with it.
     CloseHandle(childOutput);
     if (!started) {

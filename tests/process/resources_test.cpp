@@ -55,8 +55,7 @@ TEST(Resources, AppIconHoldsFourImagesAt32And16PixelsIn4And8Bits) {
         HRSRC image = FindResourceA(exe, MAKEINTRESOURCEA(entry.id), RT_ICON);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(SizeofResource(exe, image), entry.bytesInRes);
-        auto* bitmap =
-            static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(exe, image)));
+        auto* bitmap = static_cast<const BITMAPINFOHEADER*>(LockResource(LoadResource(exe, image)));
         EXPECT_EQ(bitmap->biWidth, entry.width);
         EXPECT_EQ(bitmap->biHeight, 2 * entry.height);
         EXPECT_EQ(bitmap->biBitCount, entry.bitCount);
@@ -97,8 +96,8 @@ TEST(Resources, VersionInformationNamesTheProduct) {
     for (const auto& s : strings) {
         char* value = nullptr;
         std::string query = std::string("\\StringFileInfo\\040904b0\\") + s.key;
-        ASSERT_TRUE(VerQueryValueA(&data[0], query.c_str(), reinterpret_cast<void**>(&value),
-                                   &length))
+        ASSERT_TRUE(
+            VerQueryValueA(&data[0], query.c_str(), reinterpret_cast<void**>(&value), &length))
             << s.key;
         EXPECT_STREQ(value, s.value) << s.key;
     }

@@ -98,8 +98,8 @@ void MessageBoxCloser::Watch() {
             std::lock_guard<std::mutex> guard(mutex_);
             boxes_.push_back(seen);
             // Wait for the box to go before looking for the next one.
-            for (int i = 0; i < 100 && !TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS).empty();
-                 ++i)
+            for (int i = 0;
+                 i < 100 && !TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS).empty(); ++i)
                 Sleep(20);
         }
     }

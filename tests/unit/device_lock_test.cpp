@@ -11,9 +11,8 @@ TEST(Conversions, PercentToLevelValues) {
     const struct {
         int percent;
         int level;
-    } cases[] = {{0, 0},      {1, 656},     {2, 1312},    {3, 1969},   {50, 32816},
-                 {57, 37411}, {70, 45943},  {98, 64320},  {99, 64977}, {100, 65535},
-                 {150, 98450}};
+    } cases[] = {{0, 0},      {1, 656},    {2, 1312},   {3, 1969},    {50, 32816}, {57, 37411},
+                 {70, 45943}, {98, 64320}, {99, 64977}, {100, 65535}, {150, 98450}};
     for (const auto& c : cases)
         EXPECT_EQ(PercentToLevel(c.percent), c.level) << "percent " << c.percent;
 }
@@ -22,8 +21,8 @@ TEST(Conversions, LevelToPercentBoundaries) {
     const struct {
         int level;
         int percent;
-    } cases[] = {{0, 0},      {327, 0},    {328, 1},     {983, 1},    {984, 2},
-                 {45546, 69}, {45547, 70}, {46202, 70},  {46203, 71}, {65000, 99},
+    } cases[] = {{0, 0},      {327, 0},     {328, 1},    {983, 1},    {984, 2},
+                 {45546, 69}, {45547, 70},  {46202, 70}, {46203, 71}, {65000, 99},
                  {65207, 99}, {65208, 100}, {65535, 100}};
     for (const auto& c : cases)
         EXPECT_EQ(LevelToPercent(c.level), c.percent) << "level " << c.level;
