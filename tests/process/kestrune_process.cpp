@@ -109,7 +109,8 @@ HWND KestruneProcess::WaitForMainWindow(int timeoutMs) {
     do {
         HWND window = FindWindowA("Kestrune", nullptr);
         DWORD owner = 0;
-        if (window && GetWindowThreadProcessId(window, &owner) && owner == info_.dwProcessId)
+        if (window && GetWindowThreadProcessId(window, &owner) && owner == info_.dwProcessId &&
+            IsWindowVisible(window))
             return window;
         Sleep(20);
     } while (GetTickCount() - start < static_cast<DWORD>(timeoutMs));

@@ -27,7 +27,7 @@ class KestruneProcess {
 
     // Everything written to standard output so far.
     std::string Output();
-    // The process's "Kestrune" window, once it exists; null after the wait.
+    // The process's "Kestrune" window, once it has been shown; null after the wait.
     HWND WaitForMainWindow(int timeoutMs);
     // True with the exit status once the process has ended within the wait.
     bool WaitForExit(int timeoutMs, DWORD* status);
