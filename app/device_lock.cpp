@@ -2,13 +2,16 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <stdlib.h>
 
 DeviceLock* DeviceLockTable = nullptr;
 int deviceCount = 0;
 
 void CreateDeviceLockTable(int count) {
     deviceCount = count;
-    DeviceLockTable = new DeviceLock[count > 0 ? count : 0]();
+    // At least one entry's worth, so that an empty table is still a valid
+    // pointer; calloc gives the zero-filled entries.
+    DeviceLockTable = static_cast<DeviceLock*>(calloc(count > 0 ? count : 1, sizeof(DeviceLock)));
 }
 
 int PercentToLevel(int percent) {
