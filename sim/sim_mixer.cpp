@@ -223,6 +223,19 @@ bool validControlStruct(const MIXERCONTROLDETAILS* d) {
            d->paDetails;
 }
 
+// The checks that reading and writing a control value share: a usable
+// details record, a plain value query, an object that names a device.
+MMRESULT resolveDetails(Shared* s, DWORD object, const MIXERCONTROLDETAILS* pmxcd, DWORD flags,
+                        int* index) {
+    *index = -1;
+    if (!validControlStruct(pmxcd))
+        return MMSYSERR_INVALPARAM;
+    // The query bits of get and set are the same (0 = value).
+    if ((flags & MIXER_GETCONTROLDETAILSF_QUERYMASK) != MIXER_GETCONTROLDETAILSF_VALUE)
+        return MMSYSERR_NOTSUPPORTED;
+    return resolve(s, object, flags, index);
+}
+
 void copyName(char* to, const char* from) {
     strncpy(to, from ? from : "", SIM_MAX_NAME);
     to[SIM_MAX_NAME] = 0;
@@ -379,13 +392,7 @@ MMRESULT WINAPI mixerGetControlDetailsA(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS 
     DWORD id = pmxcd ? pmxcd->dwControlID : SIM_NONE;
     DWORD value = 0;
     int index = -1;
-    MMRESULT r = MMSYSERR_NOERROR;
-    if (!validControlStruct(pmxcd))
-        r = MMSYSERR_INVALPARAM;
-    else if ((fdwDetails & MIXER_GETCONTROLDETAILSF_QUERYMASK) != MIXER_GETCONTROLDETAILSF_VALUE)
-        r = MMSYSERR_NOTSUPPORTED;
-    else
-        r = resolve(s, object, fdwDetails, &index);
+    MMRESULT r = resolveDetails(s, object, pmxcd, fdwDetails, &index);
     if (r == MMSYSERR_NOERROR) {
         const Device* d = &s->devices[index];
         if (id == d->volumeId)
@@ -418,13 +425,7 @@ MMRESULT WINAPI mixerSetControlDetails(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS p
     DWORD id = pmxcd ? pmxcd->dwControlID : SIM_NONE;
     DWORD value = 0;
     int index = -1;
-    MMRESULT r = MMSYSERR_NOERROR;
-    if (!validControlStruct(pmxcd))
-        r = MMSYSERR_INVALPARAM;
-    else if ((fdwDetails & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE)
-        r = MMSYSERR_NOTSUPPORTED;
-    else
-        r = resolve(s, object, fdwDetails, &index);
+    MMRESULT r = resolveDetails(s, object, pmxcd, fdwDetails, &index);
     if (r == MMSYSERR_NOERROR) {
         // One level for all channels: the device has one.
         value = ((MIXERCONTROLDETAILS_UNSIGNED*)pmxcd->paDetails)->dwValue;
