@@ -241,6 +241,27 @@ void copyName(char* to, const char* from) {
     to[SIM_MAX_NAME] = 0;
 }
 
+// Applies a change to one device under the lock; a bad index changes nothing.
+template <typename Change> void changeDevice(int index, Change change) {
+    Shared* s = lockState();
+    if (!s)
+        return;
+    if (Device* d = deviceAt(s, index))
+        change(d);
+    unlockState();
+}
+
+// Reads one value of a device under the lock; 0 for a bad index.
+template <typename Read> DWORD readDevice(int index, Read read) {
+    Shared* s = lockState();
+    if (!s)
+        return 0;
+    const Device* d = deviceAt(s, index);
+    DWORD value = d ? read(d) : 0;
+    unlockState();
+    return value;
+}
+
 } // namespace
 
 extern "C" {
@@ -570,81 +591,39 @@ int __cdecl SimGetDevice(int index, SimDeviceInfo* out) {
 }
 
 void __cdecl SimSetFault(int index, int fault, MMRESULT code) {
-    Shared* s = lockState();
-    if (!s)
-        return;
-    if (Device* d = deviceAt(s, index)) {
-        if (fault >= 0 && fault < SIM_FAULT_COUNT)
-            d->faults[fault] = code;
-    }
-    unlockState();
+    if (fault >= 0 && fault < SIM_FAULT_COUNT)
+        changeDevice(index, [&](Device* d) { d->faults[fault] = code; });
 }
 
 void __cdecl SimSetVolume(int index, DWORD level) {
-    Shared* s = lockState();
-    if (!s)
-        return;
-    if (Device* d = deviceAt(s, index))
-        d->volume = level;
-    unlockState();
+    changeDevice(index, [&](Device* d) { d->volume = level; });
 }
 
 void __cdecl SimSetMute(int index, DWORD value) {
-    Shared* s = lockState();
-    if (!s)
-        return;
-    if (Device* d = deviceAt(s, index))
-        d->mute = value;
-    unlockState();
+    changeDevice(index, [&](Device* d) { d->mute = value; });
 }
 
 DWORD __cdecl SimGetVolume(int index) {
-    Shared* s = lockState();
-    if (!s)
-        return 0;
-    const Device* d = deviceAt(s, index);
-    DWORD level = d ? d->volume : 0;
-    unlockState();
-    return level;
+    return readDevice(index, [](const Device* d) { return d->volume; });
 }
 
 DWORD __cdecl SimGetMute(int index) {
-    Shared* s = lockState();
-    if (!s)
-        return 0;
-    const Device* d = deviceAt(s, index);
-    DWORD value = d ? d->mute : 0;
-    unlockState();
-    return value;
+    return readDevice(index, [](const Device* d) { return d->mute; });
 }
 
 void __cdecl SimSetControlIds(int index, DWORD volumeId, DWORD muteId) {
-    Shared* s = lockState();
-    if (!s)
-        return;
-    if (Device* d = deviceAt(s, index)) {
+    changeDevice(index, [&](Device* d) {
         d->volumeId = volumeId;
         d->muteId = muteId;
-    }
-    unlockState();
+    });
 }
 
 void __cdecl SimSetQuantum(int index, DWORD quantum) {
-    Shared* s = lockState();
-    if (!s)
-        return;
-    if (Device* d = deviceAt(s, index))
-        d->quantum = quantum;
-    unlockState();
+    changeDevice(index, [&](Device* d) { d->quantum = quantum; });
 }
 
 void __cdecl SimSetNotify(int index, BOOL on) {
-    Shared* s = lockState();
-    if (!s)
-        return;
-    if (Device* d = deviceAt(s, index))
-        d->notify = on ? TRUE : FALSE;
-    unlockState();
+    changeDevice(index, [&](Device* d) { d->notify = on ? TRUE : FALSE; });
 }
 
 void __cdecl SimClearLog(void) {
