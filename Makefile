@@ -1,7 +1,11 @@
 # The two commands a newcomer needs:
 #   make run   builds Kestrune and runs it under Wine with two simulated microphones
 #   make test  builds everything and runs every test
+# Both builds are made every time: the shipped 32-bit one in $(BUILD)/win32 and
+# a 64-bit one in $(BUILD)/win64, for hosts that run no 32-bit code.
+# make test ARCH=win32 (or win64) runs one suite only.
 BUILD ?= build
+ARCH ?=
 
 .PHONY: run test build setup format clean
 
@@ -9,18 +13,16 @@ setup:
 	tools/setup
 
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
-	    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-	cmake --build $(BUILD)
+	tools/build $(BUILD)
 
-test: build
-	cd $(BUILD) && ctest --output-on-failure -j2 --timeout 600
+test: setup
+	BUILD=$(BUILD) tools/run-tests $(ARCH)
 
 run: build
 	tools/demo $(BUILD)
 
-format: setup
-	cmake --build $(BUILD) --target format
+format: build
+	cmake --build $(BUILD)/win64 --target format
 
 clean:
 	rm -rf $(BUILD)
