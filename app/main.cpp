@@ -1,9 +1,9 @@
 // Start-up, the single-instance rule, the main loop and shutdown.
 #include <windows.h>
 
-#include "app/device_lock.h"
-#include "app/handles.h"
-#include "app/window_class.h"
+#include "core/device_lock.h"
+#include "core/handles.h"
+#include "ui/main_window_class.h"
 #include "config/config_file.h"
 #include "mixer/capture_devices.h"
 #include "mixer/lock_enforcement.h"

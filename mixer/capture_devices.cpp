@@ -2,9 +2,9 @@
 
 #include <string.h>
 
-#include "app/device_lock.h"
-#include "app/diag.h"
-#include "app/handles.h"
+#include "core/device_lock.h"
+#include "core/diag.h"
+#include "core/handles.h"
 
 void EnumerateCaptureDevices() {
     DiagText("Enumerating input devices...");

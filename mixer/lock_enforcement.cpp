@@ -1,4 +1,80 @@
 #include "mixer/lock_enforcement.h"
 
-// No lock can be activated yet, so no mute switch is held.
-void PollMuteLocks() {}
+#include "core/device_lock.h"
+#include "core/diag.h"
+#include "core/page.h"
+#include "mixer/device_mixer.h"
+#include "mixer/lock_rules.h"
+
+namespace {
+
+void OnVolumeChange(int device, DeviceLock& lock) {
+    DWORD level = GetControlValue(lock, lock.volumeControlId);
+    if (lock.flags & LOCK_VOLUME) {
+        if (VolumeDiffersFromLock(level, lock.lockedVolume))
+            SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
+    } else if (device == SelectedDeviceIndex()) {
+        // The page follows the device; the held volume stays as it was.
+        ShowPageVolume(LevelToPercent(static_cast<int>(level)));
+    }
+}
+
+// Shared by the notification and the poll: restore the held state, or with
+// the lock off take the device's state over.
+void HoldOrFollowMute(int device, DeviceLock& lock, DWORD mute) {
+    if ((lock.flags & LOCK_MUTE) && MuteStateDiffers(mute, lock.lockedMute)) {
+        SetControlValue(lock, lock.muteControlId, static_cast<DWORD>(lock.lockedMute));
+        return;
+    }
+    lock.lockedMute = static_cast<LONG>(mute);
+    if (device == SelectedDeviceIndex())
+        ShowPageMuted(mute);
+}
+
+} // namespace
+
+void ActivateLock(int device) {
+    DeviceLock& lock = DeviceLockTable[device];
+    OpenDeviceMixer(device, lock);
+    lock.flags |= LOCK_ACTIVE;
+    // The mute switch is left to the poll pass after this batch of messages.
+    if (lock.flags & LOCK_VOLUME)
+        SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
+}
+
+bool OnMixerControlChange(HMIXER mixer, DWORD controlId) {
+    DiagText("Line state changed: ");
+    DiagSigned(static_cast<LONG>(controlId));
+    DiagEndLine();
+
+    int device = 0;
+    while (device < deviceCount && DeviceLockTable[device].mixer != mixer)
+        ++device;
+    if (device == deviceCount)
+        return false;
+    DeviceLock& lock = DeviceLockTable[device];
+
+    // The volume ID is tested first: when both IDs are equal, a change counts
+    // as a volume change only.
+    if (controlId == lock.volumeControlId) {
+        DiagText("Volume state changed!");
+        DiagEndLine();
+        OnVolumeChange(device, lock);
+    } else if (controlId == lock.muteControlId) {
+        DiagText("Mute state changed!");
+        DiagEndLine();
+        HoldOrFollowMute(device, lock, GetControlValue(lock, lock.muteControlId));
+    }
+    return true;
+}
+
+void PollMuteLocks() {
+    for (int device = 0; device < deviceCount; ++device) {
+        DeviceLock& lock = DeviceLockTable[device];
+        if (!(lock.flags & LOCK_ACTIVE))
+            continue;
+        DWORD mute = GetControlValue(lock, lock.muteControlId);
+        if (MuteStateDiffers(mute, lock.lockedMute))
+            HoldOrFollowMute(device, lock, mute);
+    }
+}

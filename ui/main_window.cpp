@@ -1,22 +1,280 @@
 #include "ui/main_window.h"
 
+#include "config/config_file.h"
+#include "core/controls.h"
+#include "core/handles.h"
+#include "core/page.h"
+#include "mixer/lock_enforcement.h"
+#include "ui/layout.h"
+#include "ui/lock_page.h"
+#include "ui/lock_tabs.h"
+#include "ui/tray_icon.h"
+
+HFONT mainFont = nullptr;
+HFONT smallFont = nullptr;
+HFONT tinyFont = nullptr;
+TCITEMA tabItem = {};
+
 namespace {
 
-void OnDestroy() {
+const int MIN_TRACK_WIDTH = 330;
+const int FIXED_HEIGHT = 233;
+const int TRACKBAR_PAGE_SIZE = 4;
+const char CREDITS_TEXT[] = "Kestrune V1.3\n(c) 2025-2026 the Kestrune developers";
+
+// Parent of a control: the main window (0) or another control by its ID.
+struct ControlSpec {
+    int id;
+    const char* className;
+    const char* text;
+    DWORD style;
+    DWORD exStyle;
+    int parentId;
+    int x, y, width, height;
+};
+
+const DWORD CHILD = WS_CHILD | WS_VISIBLE;
+const ControlSpec CONTROLS[] = {
+    {IDC_TABS, WC_TABCONTROLA, "", CHILD | WS_CLIPSIBLINGS | TCS_OWNERDRAWFIXED, 0, 0, 0, 0, 0, 0},
+    {IDC_CLOSETAB, "Button", "x", CHILD | BS_OWNERDRAW, 0, 0, 0, 0, 14, 14},
+    {IDC_WELCOME, "Static", "", CHILD, 0, IDC_TABS, 10, 30, 170, 20},
+    {IDC_VOLGROUP, "Button", "Volume", CHILD | WS_CLIPSIBLINGS | BS_GROUPBOX, WS_EX_TRANSPARENT,
+     IDC_TABS, 5, 5, 390, 255},
+    {IDC_VOLLABEL, "Static", "Volume:", CHILD, WS_EX_TRANSPARENT, IDC_VOLGROUP, 19, 110, 170, 20},
+    {IDC_VOLVALUE, "Static", "69", CHILD, WS_EX_TRANSPARENT, IDC_VOLGROUP, 195, 110, 30, 20},
+    {IDC_VOLLOCK, "Button", "Enable Volume Lock", CHILD | BS_AUTOCHECKBOX, WS_EX_TRANSPARENT,
+     IDC_VOLGROUP, 19, 180, 160, 20},
+    {IDC_VOLSLIDER, TRACKBAR_CLASSA, "", CHILD | TBS_TOP, 0, IDC_VOLGROUP, 10, 130, 380, 30},
+    {IDC_MUTEGROUP, "Button", "Mute", CHILD | WS_CLIPSIBLINGS | BS_GROUPBOX, WS_EX_TRANSPARENT,
+     IDC_TABS, 5, 5, 390, 255},
+    {IDC_MUTELOCK, "Button", "Enable Mute Lock", CHILD | BS_AUTOCHECKBOX, WS_EX_TRANSPARENT,
+     IDC_MUTEGROUP, 19, 180, 160, 20},
+    {IDC_MUTED, "Button", "Device Muted:", CHILD | BS_LEFTTEXT | BS_AUTOCHECKBOX, WS_EX_TRANSPARENT,
+     IDC_MUTEGROUP, 19, 180, 130, 20},
+    {IDC_CREDITS, "Static", CREDITS_TEXT, CHILD, WS_EX_TRANSPARENT, IDC_TABS, 215, 225, 173, 30},
+};
+
+// Stays 0 if the shell never registered it; no message has the number 0.
+UINT taskbarCreatedMessage = 0;
+
+HFONT CreateVerdana(HDC dc, int points) {
+    int height = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Verdana");
+}
+
+// The window was asked for 400 x 265 as its outer size; grow it by the frame
+// so that the client area gets that size, and centre it on the desktop.
+void SizeAndCentre(HWND window) {
+    RECT client, desktop, outer;
+    GetClientRect(window, &client);
+    GetClientRect(GetDesktopWindow(), &desktop);
+    GetWindowRect(window, &outer);
+    int width = 2 * (outer.right - outer.left) - (client.right - client.left);
+    int height = 2 * (outer.bottom - outer.top) - (client.bottom - client.top);
+    int x = (desktop.right - desktop.left - width) / 2;
+    int y = (desktop.bottom - desktop.top - height) / 2;
+    SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER);
+}
+
+void Subclass(HWND control) {
+    LONG_PTR previous =
+        SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForwardToParentProc));
+    SetWindowLongPtrA(control, GWLP_USERDATA, previous);
+}
+
+void CreateControls(HWND window) {
+    for (const ControlSpec& spec : CONTROLS) {
+        if (spec.id == IDC_CREDITS) {
+            // Before the credit label: from here on the notifications of the
+            // nested controls reach this window.
+            Subclass(controlWindows[IDC_TABS]);
+            Subclass(controlWindows[IDC_VOLGROUP]);
+            Subclass(controlWindows[IDC_MUTEGROUP]);
+        }
+        HWND parent = spec.parentId ? controlWindows[spec.parentId] : window;
+        controlWindows[spec.id] = CreateWindowExA(
+            spec.exStyle, spec.className, spec.text, spec.style, spec.x, spec.y, spec.width,
+            spec.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+            moduleHandle, nullptr);
+        if (spec.id == IDC_VOLSLIDER) {
+            SendMessageA(controlWindows[IDC_VOLSLIDER], TBM_SETRANGE, TRUE, MAKELONG(0, 100));
+            SendMessageA(controlWindows[IDC_VOLSLIDER], TBM_SETPAGESIZE, 0, TRACKBAR_PAGE_SIZE);
+        }
+    }
+}
+
+void SetFont(int id, HFONT font) {
+    SendMessageA(controlWindows[id], WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
+bool OnCreate(HWND window) {
+    SizeAndCentre(window);
+    InitCommonControls();
+    HDC dc = GetDC(window);
+    mainFont = CreateVerdana(dc, 10);
+    smallFont = CreateVerdana(dc, 8);
+    tinyFont = CreateVerdana(dc, 7);
+
+    CreateControls(window);
+
+    ShowWelcomePage();
+    ShowWindow(controlWindows[IDC_CLOSETAB], SW_HIDE);
+    InsertInitialTabs();
+
+    for (int id = IDC_TABS; id <= IDC_CREDITS; ++id)
+        SetFont(id, mainFont);
+    SetFont(IDC_TABS, smallFont);
+    SetFont(IDC_CREDITS, smallFont);
+    SetFont(IDC_CLOSETAB, tinyFont);
+
+    CreateTrayMenu();
+    taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
+    ReleaseDC(window, dc);
+    return true;
+}
+
+void OnSize(LPARAM lParam) {
+    ControlPlacement placements[LAYOUT_COUNT];
+    ComputeLayout(LOWORD(lParam), HIWORD(lParam), placements);
+    for (const ControlPlacement& p : placements)
+        SetWindowPos(controlWindows[p.id], nullptr, p.x, p.y, p.width, p.height, p.flags);
+}
+
+// The height is held; the width can shrink to a minimum.
+void OnGetMinMaxInfo(MINMAXINFO* info) {
+    info->ptMinTrackSize.x = MIN_TRACK_WIDTH;
+    info->ptMinTrackSize.y = FIXED_HEIGHT;
+    info->ptMaxTrackSize.y = FIXED_HEIGHT;
+}
+
+void OnDrawItem(WPARAM id, const DRAWITEMSTRUCT* item) {
+    if (id == IDC_TABS)
+        DrawTab(*item);
+    else if (id == IDC_CLOSETAB)
+        DrawCloseButton(*item);
+}
+
+void OnNotify(const NMHDR* header) {
+    // Only the tab control notifies this window.
+    if (header->code == TCN_SELCHANGING)
+        OnTabSelChanging();
+    else if (header->code == TCN_SELCHANGE)
+        OnTabSelChange();
+}
+
+void OnCommand(WPARAM wParam, LPARAM lParam) {
+    if (lParam == 0) {
+        OnMenuCommand(LOWORD(wParam));
+        return;
+    }
+    if (HIWORD(wParam) != BN_CLICKED)
+        return;
+    switch (LOWORD(wParam)) {
+    case IDC_CLOSETAB:
+        CloseLockTab();
+        break;
+    case IDC_VOLLOCK:
+        OnVolumeLockClicked();
+        break;
+    case IDC_MUTELOCK:
+        OnMuteLockClicked();
+        break;
+    case IDC_MUTED:
+        OnMutedClicked();
+        break;
+    }
+}
+
+// The session is ending: the process will be ended without the main window
+// being destroyed, so save now what the orderly end would save.
+void OnEndSession(WPARAM ending) {
+    if (ending)
+        SaveConfig();
+}
+
+// Teardown, in order: the tray icon and menu, the dialog, the fonts, then
+// the end of the main loop.
+bool OnDestroy() {
+    RemoveTrayIcon();
+    DestroyTrayMenu();
+    DestroyWindow(newLockDialogWindow);
+    DeleteObject(mainFont);
+    DeleteObject(smallFont);
+    DeleteObject(tinyFont);
     PostQuitMessage(0);
+    return true;
 }
 
 } // namespace
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // Handled messages still go to the default procedure, except those that
-    // answer 0 themselves.
+    // A handled message still goes to the default procedure, unless its
+    // handler answers it with 0 itself.
+    bool answered = false;
     switch (message) {
     case WM_CREATE:
-        return 0;
+        answered = OnCreate(window);
+        break;
+    case WM_SIZE:
+        OnSize(lParam);
+        break;
+    case WM_GETMINMAXINFO:
+        OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
+        break;
+    case WM_DRAWITEM:
+        OnDrawItem(wParam, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        break;
+    case WM_NOTIFY:
+        OnNotify(reinterpret_cast<const NMHDR*>(lParam));
+        break;
+    case WM_COMMAND:
+        OnCommand(wParam, lParam);
+        break;
+    case WM_HSCROLL:
+        answered = OnVolumeSlider(wParam, reinterpret_cast<HWND>(lParam));
+        break;
+    case MM_MIXM_CONTROL_CHANGE:
+        answered =
+            !OnMixerControlChange(reinterpret_cast<HMIXER>(wParam), static_cast<DWORD>(lParam));
+        break;
+    case WM_TRAYICON:
+        OnTrayIcon(window, lParam);
+        break;
+    case WM_ADDLOCK:
+        answered = !AddLockTab(lParam);
+        break;
+    case WM_SYSCOMMAND:
+        answered = OnSysCommand(window, wParam);
+        break;
+    case WM_ENDSESSION:
+        OnEndSession(wParam);
+        break;
     case WM_DESTROY:
-        OnDestroy();
-        return 0;
+        answered = OnDestroy();
+        break;
+    default:
+        // A registered message has no fixed number, so it cannot be a case.
+        if (message == taskbarCreatedMessage && message != 0)
+            OnTaskbarCreated();
+        break;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return answered ? 0 : DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK ForwardToParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND || message == WM_HSCROLL)
+        SendMessageA(GetParent(window), message, wParam, lParam);
+    WNDPROC previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_USERDATA));
+    return CallWindowProcA(previous, window, message, wParam, lParam);
+}
+
+int SelectedDeviceIndex() {
+    int selected = static_cast<int>(SendMessageA(controlWindows[IDC_TABS], TCM_GETCURSEL, 0, 0));
+    tabItem.mask = TCIF_PARAM;
+    // A failed read (no selection, no tab control) leaves -1: no lock tab.
+    tabItem.lParam = -1;
+    SendMessageA(controlWindows[IDC_TABS], TCM_GETITEMA, selected,
+                 reinterpret_cast<LPARAM>(&tabItem));
+    return static_cast<int>(tabItem.lParam);
 }

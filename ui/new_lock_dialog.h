@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "app/device_lock.h"
+#include "core/device_lock.h"
 
 // Creates the dialog hidden and returns its window; a null instance means
 // this executable's module.

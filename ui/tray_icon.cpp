@@ -1,4 +1,12 @@
 #include "ui/tray_icon.h"
 
-// The program has no tray icon yet.
 void AddTrayIcon() {}
+void RemoveTrayIcon() {}
+void OnTaskbarCreated() {}
+void CreateTrayMenu() {}
+void DestroyTrayMenu() {}
+void OnTrayIcon(HWND, LPARAM) {}
+void OnMenuCommand(UINT) {}
+bool OnSysCommand(HWND, WPARAM) {
+    return false;
+}

@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include <windows.h>
 
-#include "app/diag.h"
+#include "core/diag.h"
 
 CapturedOutput::CapturedOutput() {
     char directory[MAX_PATH];

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/device_lock.h"
+#include "core/device_lock.h"
 #include "mixer/capture_devices.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/device_lock.h"
+#include "core/device_lock.h"
 
 TEST(Conversions, EveryPercentageSurvivesTheRoundTrip) {
     for (int p = 0; p <= 100; ++p)

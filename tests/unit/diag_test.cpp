@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/diag.h"
+#include "core/diag.h"
 #include "tests/support/captured_output.h"
 
 TEST(DiagnosticLines, ItemsFormatByteForByte) {

@@ -1,4 +1,4 @@
-#include "app/diag.h"
+#include "core/diag.h"
 
 #include <fcntl.h>
 #include <io.h>

@@ -1,4 +1,4 @@
-#include "app/device_lock.h"
+#include "core/device_lock.h"
 
 #include <math.h>
 #include <stdint.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/handles.h"
-#include "app/window_class.h"
+#include "core/handles.h"
+#include "ui/main_window_class.h"
 #include "tests/support/captured_output.h"
 
 TEST(MainWindowClass, RegistersWithTheAppIconAndOpensAtItsRequestedSize) {

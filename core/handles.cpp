@@ -1,4 +1,6 @@
-#include "app/handles.h"
+#include "core/handles.h"
+
+#include "core/controls.h"
 
 const char PRODUCT_NAME[] = "Kestrune";
 const char APP_ICON_NAME[] = "APP_ICON";
@@ -6,3 +8,5 @@ const char APP_ICON_NAME[] = "APP_ICON";
 HINSTANCE moduleHandle = nullptr;
 HWND mainWindow = nullptr;
 HWND newLockDialogWindow = nullptr;
+
+HWND controlWindows[CONTROL_COUNT] = {};

@@ -1,7 +1,7 @@
-#include "app/window_class.h"
+#include "ui/main_window_class.h"
 
-#include "app/diag.h"
-#include "app/handles.h"
+#include "core/diag.h"
+#include "core/handles.h"
 #include "ui/main_window.h"
 
 const int MAIN_WINDOW_WIDTH = 400;

@@ -1,0 +1,99 @@
+#include "mixer/device_mixer.h"
+
+#include "core/diag.h"
+#include "core/handles.h"
+
+namespace {
+
+// "Error #<code> getting <name><what>"
+void ReportError(MMRESULT code, const char* verb, const DeviceLock& lock, const char* what) {
+    DiagText("Error #");
+    DiagUnsigned(code);
+    DiagText(verb);
+    DiagText(lock.deviceName);
+    DiagText(what);
+    DiagEndLine();
+}
+
+// Looks up one control of the lock line; *id changes only when it is found.
+void FindControl(DeviceLock& lock, MIXERLINECONTROLSA& query, DWORD type, DWORD* id,
+                 const char* failure) {
+    query.dwControlType = type;
+    MMRESULT result = mixerGetLineControlsA(reinterpret_cast<HMIXEROBJ>(lock.mixer), &query,
+                                            MIXER_GETLINECONTROLSF_ONEBYTYPE);
+    if (result == MMSYSERR_NOERROR)
+        *id = query.pamxctrl->dwControlID;
+    else
+        ReportError(result, " getting ", lock, failure);
+}
+
+MIXERCONTROLDETAILS Details(DWORD controlId, DWORD* value) {
+    MIXERCONTROLDETAILS details = {};
+    details.cbStruct = sizeof details;
+    details.dwControlID = controlId;
+    details.cChannels = 1; // all channels as one uniform value
+    details.cMultipleItems = 0;
+    details.cbDetails = sizeof *value;
+    details.paDetails = value;
+    return details;
+}
+
+} // namespace
+
+MMRESULT OpenDeviceMixer(int device, DeviceLock& lock) {
+    MMRESULT result =
+        mixerOpen(&lock.mixer, static_cast<UINT>(device), reinterpret_cast<DWORD_PTR>(mainWindow),
+                  0, MIXER_OBJECTF_WAVEIN | CALLBACK_WINDOW);
+    if (result != MMSYSERR_NOERROR) {
+        DiagText("Failed to open mixer for ");
+        DiagSigned(device);
+        DiagText(": 0x");
+        DiagHex(result);
+        DiagEndLine();
+        return result;
+    }
+
+    MIXERCONTROLA control = {};
+    control.cbStruct = sizeof control;
+    MIXERLINECONTROLSA query = {};
+    query.cbStruct = sizeof query;
+    query.dwLineID = LOCK_LINE_ID;
+    query.cControls = 1;
+    query.cbmxctrl = sizeof control;
+    query.pamxctrl = &control;
+    FindControl(lock, query, MIXERCONTROL_CONTROLTYPE_VOLUME, &lock.volumeControlId,
+                " volume control!");
+    // Looked up whether or not the volume control was found.
+    FindControl(lock, query, MIXERCONTROL_CONTROLTYPE_MUTE, &lock.muteControlId, " mute control!");
+    return MMSYSERR_NOERROR;
+}
+
+// A lock whose mixer is not open makes no mixer call at all: a null handle
+// would name mixer device 0, that is another device.
+void CloseDeviceMixer(DeviceLock& lock) {
+    if (lock.mixer)
+        mixerClose(lock.mixer);
+    lock.mixer = nullptr;
+}
+
+DWORD GetControlValue(DeviceLock& lock, DWORD controlId) {
+    DWORD value = 0;
+    if (!lock.mixer)
+        return 0;
+    MIXERCONTROLDETAILS details = Details(controlId, &value);
+    MMRESULT result = mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(lock.mixer), &details,
+                                              MIXER_GETCONTROLDETAILSF_VALUE);
+    if (result != MMSYSERR_NOERROR)
+        ReportError(result, " getting line info for ", lock, "");
+    return value;
+}
+
+void SetControlValue(DeviceLock& lock, DWORD controlId, DWORD value) {
+    if (!lock.mixer)
+        return;
+    MIXERCONTROLDETAILS details = Details(controlId, &value);
+    MMRESULT result = mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(lock.mixer), &details,
+                                             MIXER_SETCONTROLDETAILSF_VALUE);
+    if (result != MMSYSERR_NOERROR)
+        ReportError(result, " setting line info for ", lock, "");
+}

@@ -1,0 +1,22 @@
+// A lock's open mixer: opening it with the main window as notification
+// target, reading and writing its volume and mute controls, closing it.
+// Every failure but that of closing writes one diagnostic line.
+#pragma once
+
+#include <windows.h>
+
+#include "core/device_lock.h"
+
+// The fixed line whose volume and mute controls the locks act on.
+const DWORD LOCK_LINE_ID = 0xFFFF0000;
+
+// Opens the mixer of wave-input device `device` and looks up both controls.
+// Returns 0 once the mixer is open (found or not), else mixerOpen's code.
+MMRESULT OpenDeviceMixer(int device, DeviceLock& lock);
+
+void CloseDeviceMixer(DeviceLock& lock);
+
+// The control's current value; 0 when the read fails.
+DWORD GetControlValue(DeviceLock& lock, DWORD controlId);
+
+void SetControlValue(DeviceLock& lock, DWORD controlId, DWORD value);
