@@ -7,7 +7,7 @@
 BUILD ?= build
 ARCH ?=
 
-.PHONY: run test build setup format clean
+.PHONY: run test build setup format dist clean
 
 setup:
 	tools/setup
@@ -20,6 +20,10 @@ test: setup
 
 run: build
 	tools/demo $(BUILD)
+
+# The portable zip and the per-user installer, in $(BUILD)/win32/dist.
+dist: build
+	cmake --build $(BUILD)/win32 --target dist
 
 format: build
 	cmake --build $(BUILD)/win64 --target format

@@ -26,7 +26,7 @@ plan "" "$work/no32"
 [ $status -eq 0 ] || fail "no 32-bit host: the default plan failed ($status)"
 grep -qx "32-bit Windows programs cannot run on this host (its kernel runs no 32-bit code): testing the 64-bit build only" <<<"$out" ||
     fail "no 32-bit host: the reason line is missing: $out"
-grep -qx "suites: win64" <<<"$out" || fail "no 32-bit host: expected the 64-bit suite only: $out"
+grep -qx "suites: win32:native win64" <<<"$out" || fail "no 32-bit host: expected only the native checks of the 32-bit build and the 64-bit suite: $out"
 
 plan win32 "$work/no32"
 [ $status -ne 0 ] || fail "no 32-bit host: ARCH=win32 did not fail"

@@ -1,0 +1,50 @@
+# What Windows users download, made from the shipped 32-bit build: the
+# portable zip (the exe, the README as text, the licence) and the per-user
+# installer (NSIS); "make dist" builds them. The 64-bit build makes the same
+# installer for 64-bit Windows, which is not shipped: it lets the installer's
+# tests run on hosts that run no 32-bit code.
+set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
+set(DIST_STAGE ${DIST_DIR}/stage)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(DIST_ZIP ${DIST_DIR}/Kestrune-${PROJECT_VERSION}-win32.zip)
+    set(DIST_SETUP ${DIST_DIR}/Kestrune-${PROJECT_VERSION}-setup.exe)
+    set(NSIS_TARGET x86-unicode)
+else()
+    set(DIST_ZIP "")
+    set(DIST_SETUP ${DIST_DIR}/Kestrune-${PROJECT_VERSION}-win64-setup.exe)
+    set(NSIS_TARGET amd64-unicode)
+endif()
+
+# Windows line ends, so that every editor shows the text as meant.
+configure_file(${CMAKE_SOURCE_DIR}/README.md ${DIST_STAGE}/README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${DIST_STAGE}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+
+find_program(MAKENSIS makensis)
+if(NOT MAKENSIS)
+    message(FATAL_ERROR "makensis not found: run tools/setup")
+endif()
+
+if(DIST_ZIP)
+    add_custom_command(OUTPUT ${DIST_ZIP}
+        COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:Kestrune> ${DIST_STAGE}/Kestrune.exe
+        COMMAND ${CMAKE_COMMAND} -E rm -f ${DIST_ZIP}
+        COMMAND ${CMAKE_COMMAND} -E tar cf ${DIST_ZIP} --format=zip
+                Kestrune.exe README.txt LICENSE.txt
+        WORKING_DIRECTORY ${DIST_STAGE}
+        DEPENDS Kestrune ${DIST_STAGE}/README.txt ${DIST_STAGE}/LICENSE.txt
+        COMMENT "Packing ${DIST_ZIP}"
+        VERBATIM)
+endif()
+
+add_custom_command(OUTPUT ${DIST_SETUP}
+    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DTARGET=${NSIS_TARGET}
+            -DEXE=$<TARGET_FILE:Kestrune> -DREADME=${DIST_STAGE}/README.txt
+            -DLICENSE=${DIST_STAGE}/LICENSE.txt -DOUTFILE=${DIST_SETUP}
+            ${CMAKE_SOURCE_DIR}/installer/kestrune.nsi
+    DEPENDS Kestrune ${CMAKE_SOURCE_DIR}/installer/kestrune.nsi
+            ${DIST_STAGE}/README.txt ${DIST_STAGE}/LICENSE.txt
+    COMMENT "Building ${DIST_SETUP}"
+    VERBATIM)
+
+# Part of every build, so that the tests always check what would be shipped.
+add_custom_target(dist ALL DEPENDS ${DIST_ZIP} ${DIST_SETUP})
