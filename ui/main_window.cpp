@@ -1,6 +1,5 @@
 #include "ui/main_window.h"
 
-#include "config/config_file.h"
 #include "core/controls.h"
 #include "core/handles.h"
 #include "core/page.h"
@@ -65,7 +64,8 @@ HFONT CreateVerdana(HDC dc, int points) {
 
 // The window was asked for 400 x 265 as its outer size; grow it by the frame
 // so that the client area gets that size, and centre it on the desktop.
-void SizeAndCentre(HWND window) {
+// Returns the outer size asked for (before the tracking limits apply).
+SIZE SizeAndCentre(HWND window) {
     RECT client, desktop, outer;
     GetClientRect(window, &client);
     GetClientRect(GetDesktopWindow(), &desktop);
@@ -75,6 +75,7 @@ void SizeAndCentre(HWND window) {
     int x = (desktop.right - desktop.left - width) / 2;
     int y = (desktop.bottom - desktop.top - height) / 2;
     SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER);
+    return SIZE{width, height};
 }
 
 void Subclass(HWND control) {
@@ -83,8 +84,14 @@ void Subclass(HWND control) {
     SetWindowLongPtrA(control, GWLP_USERDATA, previous);
 }
 
-void CreateControls(HWND window) {
-    for (const ControlSpec& spec : CONTROLS) {
+// The tab control starts at the window's new outer size; the first WM_SIZE
+// after this fits it to the client area.
+void CreateControls(HWND window, SIZE outer) {
+    for (ControlSpec spec : CONTROLS) {
+        if (spec.id == IDC_TABS) {
+            spec.width = outer.cx;
+            spec.height = outer.cy;
+        }
         if (spec.id == IDC_CREDITS) {
             // Before the credit label: from here on the notifications of the
             // nested controls reach this window.
@@ -109,14 +116,14 @@ void SetFont(int id, HFONT font) {
 }
 
 bool OnCreate(HWND window) {
-    SizeAndCentre(window);
+    SIZE outer = SizeAndCentre(window);
     InitCommonControls();
     HDC dc = GetDC(window);
     mainFont = CreateVerdana(dc, 10);
     smallFont = CreateVerdana(dc, 8);
     tinyFont = CreateVerdana(dc, 7);
 
-    CreateControls(window);
+    CreateControls(window, outer);
 
     ShowWelcomePage();
     ShowWindow(controlWindows[IDC_CLOSETAB], SW_HIDE);
@@ -186,13 +193,6 @@ void OnCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
-// The session is ending: the process will be ended without the main window
-// being destroyed, so save now what the orderly end would save.
-void OnEndSession(WPARAM ending) {
-    if (ending)
-        SaveConfig();
-}
-
 // Teardown, in order: the tray icon and menu, the dialog, the fonts, then
 // the end of the main loop.
 bool OnDestroy() {
@@ -246,9 +246,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_SYSCOMMAND:
         answered = OnSysCommand(window, wParam);
-        break;
-    case WM_ENDSESSION:
-        OnEndSession(wParam);
         break;
     case WM_DESTROY:
         answered = OnDestroy();
