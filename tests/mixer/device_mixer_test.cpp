@@ -1,1 +1,267 @@
 #include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "core/device_lock.h"
+#include "core/handles.h"
+#include "mixer/capture_devices.h"
+#include "mixer/device_mixer.h"
+#include "sim/sim_mixer.h"
+#include "tests/support/captured_output.h"
+
+namespace {
+
+const DWORD VOLUME_ID = 7;
+const DWORD MUTE_ID = 9;
+
+// Every call logged from the first sequence number on.
+std::vector<SimEvent> EventsSince(unsigned long long sequence) {
+    std::vector<SimEvent> events;
+    SimEvent event;
+    while (SimLogNext(&sequence, &event))
+        events.push_back(event);
+    return events;
+}
+
+DWORD HandleValue(HMIXER mixer) {
+    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(mixer));
+}
+
+class DeviceMixer : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SimReset();
+        for (const char* name : {"Desk Microphone", "Headset Mic", "Line In", "Webcam Mic"})
+            SimAddDevice(name);
+        for (int device = 0; device < 4; ++device)
+            SimSetControlIds(device, VOLUME_ID, MUTE_ID);
+        EnumerateCaptureDevices();
+        // The notification target: a window of this thread.
+        mainWindow = CreateWindowExA(0, "Static", "", 0, 0, 0, 10, 10, nullptr, nullptr,
+                                     GetModuleHandleA(nullptr), nullptr);
+        ASSERT_NE(mainWindow, nullptr);
+        start_ = SimLogEnd();
+    }
+    void TearDown() override {
+        DestroyWindow(mainWindow);
+        mainWindow = nullptr;
+    }
+
+    unsigned long long start_ = 0;
+};
+
+} // namespace
+
+TEST_F(DeviceMixer, OpensWithTheMainWindowAsTargetAndFindsBothControls) {
+    DeviceLock& lock = DeviceLockTable[2];
+    CapturedOutput output;
+    EXPECT_EQ(OpenDeviceMixer(2, lock), 0u);
+    EXPECT_EQ(output.Text(), "");
+    ASSERT_NE(lock.mixer, nullptr);
+    EXPECT_EQ(lock.volumeControlId, VOLUME_ID);
+    EXPECT_EQ(lock.muteControlId, MUTE_ID);
+
+    std::vector<SimEvent> events = EventsSince(start_);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].call, SIM_CALL_OPEN);
+    EXPECT_EQ(events[0].device, 2);
+    EXPECT_EQ(events[0].value, 0x20010000u); // MIXER_OBJECTF_WAVEIN | CALLBACK_WINDOW
+    EXPECT_EQ(events[0].handle, HandleValue(lock.mixer));
+    // The volume control is looked up first, both on the fixed line through
+    // the open handle.
+    const DWORD types[] = {MIXERCONTROL_CONTROLTYPE_VOLUME, MIXERCONTROL_CONTROLTYPE_MUTE};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[1 + i].call, SIM_CALL_GET_LINE_CONTROLS);
+        EXPECT_EQ(events[1 + i].handle, HandleValue(lock.mixer));
+        EXPECT_EQ(events[1 + i].value, types[i]);
+        EXPECT_EQ(events[1 + i].result, 0u);
+    }
+
+    // Another handle changes the device: the main window hears of it, with
+    // the lock's handle and the control's ID.
+    HMIXER other = nullptr;
+    ASSERT_EQ(mixerOpen(&other, 2, 0, 0, MIXER_OBJECTF_WAVEIN), 0u);
+    DWORD level = 1000;
+    MIXERCONTROLDETAILS details = {sizeof details, VOLUME_ID, 1, {0}, sizeof level, &level};
+    ASSERT_EQ(mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(other), &details, 0), 0u);
+    MSG message;
+    ASSERT_TRUE(PeekMessageA(&message, mainWindow, MM_MIXM_CONTROL_CHANGE, MM_MIXM_CONTROL_CHANGE,
+                             PM_REMOVE));
+    EXPECT_EQ(message.wParam, reinterpret_cast<WPARAM>(lock.mixer));
+    EXPECT_EQ(message.lParam, static_cast<LPARAM>(VOLUME_ID));
+    mixerClose(other);
+}
+
+TEST_F(DeviceMixer, FailedOpenWritesOneLineAndLooksNothingUp) {
+    struct Case {
+        int device;
+        MMRESULT code;
+        const char* line;
+    };
+    const Case cases[] = {
+        {3, 2, "Failed to open mixer for  3: 0x2\r\n"},
+        {0, 0x40B, "Failed to open mixer for  0: 0x40B\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SimSetFault(c.device, SIM_FAULT_OPEN, c.code);
+        DeviceLock& lock = DeviceLockTable[c.device];
+        unsigned long long before = SimLogEnd();
+        CapturedOutput output;
+        EXPECT_EQ(OpenDeviceMixer(c.device, lock), c.code);
+        EXPECT_EQ(output.Text(), c.line);
+        EXPECT_EQ(lock.mixer, nullptr);
+        EXPECT_EQ(lock.volumeControlId, 0u);
+        EXPECT_EQ(lock.muteControlId, 0u);
+        std::vector<SimEvent> events = EventsSince(before);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].call, SIM_CALL_OPEN);
+    }
+}
+
+TEST_F(DeviceMixer, AMissingControlWritesOneLineAndTheOtherIsStillFound) {
+    struct Case {
+        int fault;
+        MMRESULT code;
+        const char* line;
+        DWORD volumeId, muteId;
+    };
+    const Case cases[] = {
+        {SIM_FAULT_VOLUME_LOOKUP, 1025, "Error #1025 getting Headset Mic volume control!\r\n", 0,
+         MUTE_ID},
+        {SIM_FAULT_MUTE_LOOKUP, 1024, "Error #1024 getting Headset Mic mute control!\r\n",
+         VOLUME_ID, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        SimSetFault(1, SIM_FAULT_VOLUME_LOOKUP, 0);
+        SimSetFault(1, SIM_FAULT_MUTE_LOOKUP, 0);
+        SimSetFault(1, c.fault, c.code);
+        DeviceLock& lock = DeviceLockTable[1];
+        lock = DeviceLock{};
+        strcpy(lock.deviceName, "Headset Mic");
+        CapturedOutput output;
+        EXPECT_EQ(OpenDeviceMixer(1, lock), 0u);
+        EXPECT_EQ(output.Text(), c.line);
+        EXPECT_NE(lock.mixer, nullptr);
+        EXPECT_EQ(lock.volumeControlId, c.volumeId);
+        EXPECT_EQ(lock.muteControlId, c.muteId);
+        CloseDeviceMixer(lock);
+    }
+}
+
+TEST_F(DeviceMixer, ASecondOpeningKeepsTheEarlierIdWhenItsLookupFails) {
+    DeviceLock& lock = DeviceLockTable[0];
+    ASSERT_EQ(OpenDeviceMixer(0, lock), 0u);
+    CloseDeviceMixer(lock);
+    EXPECT_EQ(lock.mixer, nullptr);
+
+    SimSetControlIds(0, 21, 22);
+    SimSetFault(0, SIM_FAULT_VOLUME_LOOKUP, 1025);
+    unsigned long long before = SimLogEnd();
+    CapturedOutput output;
+    EXPECT_EQ(OpenDeviceMixer(0, lock), 0u);
+    EXPECT_EQ(output.Text(), "Error #1025 getting Desk Microphone volume control!\r\n");
+    ASSERT_NE(lock.mixer, nullptr);
+    std::vector<SimEvent> events = EventsSince(before);
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events[0].call, SIM_CALL_OPEN);
+    EXPECT_EQ(events[0].handle, HandleValue(lock.mixer)); // the new handle is the one kept
+    EXPECT_EQ(lock.volumeControlId, VOLUME_ID);
+    EXPECT_EQ(lock.muteControlId, 22u);
+}
+
+TEST_F(DeviceMixer, CloseHandsTheHandleBackAndForgetsIt) {
+    DeviceLock& lock = DeviceLockTable[1];
+    ASSERT_EQ(OpenDeviceMixer(1, lock), 0u);
+    DWORD handle = HandleValue(lock.mixer);
+    unsigned long long before = SimLogEnd();
+    CloseDeviceMixer(lock);
+    EXPECT_EQ(lock.mixer, nullptr);
+    std::vector<SimEvent> events = EventsSince(before);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].call, SIM_CALL_CLOSE);
+    EXPECT_EQ(events[0].handle, handle);
+    SimDeviceInfo info;
+    ASSERT_EQ(SimGetDevice(1, &info), 0);
+    EXPECT_EQ(info.openHandles, 0);
+}
+
+TEST_F(DeviceMixer, ReadsAndWritesOneValueThroughTheOpenHandle) {
+    DeviceLock& lock = DeviceLockTable[0];
+    ASSERT_EQ(OpenDeviceMixer(0, lock), 0u);
+    SimSetVolume(0, 45943);
+    SimSetMute(0, 1);
+    CapturedOutput output;
+    unsigned long long before = SimLogEnd();
+
+    EXPECT_EQ(GetControlValue(lock, VOLUME_ID), 45943u);
+    EXPECT_EQ(GetControlValue(lock, MUTE_ID), 1u);
+    SetControlValue(lock, VOLUME_ID, 32816);
+    // -1 is passed unchanged: all 32 bits set, which mutes like 1 does.
+    SetControlValue(lock, MUTE_ID, static_cast<DWORD>(-1));
+
+    EXPECT_EQ(SimGetVolume(0), 32816u);
+    EXPECT_EQ(SimGetMute(0), 0xFFFFFFFFu);
+    EXPECT_EQ(output.Text(), "");
+    struct Expected {
+        int call;
+        DWORD control, value;
+    };
+    const Expected expected[] = {
+        {SIM_CALL_GET_CONTROL_DETAILS, VOLUME_ID, 45943},
+        {SIM_CALL_GET_CONTROL_DETAILS, MUTE_ID, 1},
+        {SIM_CALL_SET_CONTROL_DETAILS, VOLUME_ID, 32816},
+        {SIM_CALL_SET_CONTROL_DETAILS, MUTE_ID, 0xFFFFFFFF},
+    };
+    std::vector<SimEvent> events = EventsSince(before);
+    ASSERT_EQ(events.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].call, expected[i].call);
+        EXPECT_EQ(events[i].handle, HandleValue(lock.mixer));
+        EXPECT_EQ(events[i].control, expected[i].control);
+        EXPECT_EQ(events[i].value, expected[i].value);
+        EXPECT_EQ(events[i].result, 0u);
+    }
+}
+
+TEST_F(DeviceMixer, AFailedReadGivesZeroAndAFailedWriteChangesNothing) {
+    DeviceLock& lock = DeviceLockTable[3];
+    ASSERT_EQ(OpenDeviceMixer(3, lock), 0u);
+    SimSetVolume(3, 45943);
+    SimSetFault(3, SIM_FAULT_READ, 11);
+    SimSetFault(3, SIM_FAULT_WRITE, 1);
+    CapturedOutput output;
+
+    EXPECT_EQ(GetControlValue(lock, VOLUME_ID), 0u);
+    SetControlValue(lock, VOLUME_ID, 1312);
+
+    EXPECT_EQ(output.Text(), "Error #11 getting line info for Webcam Mic\r\n"
+                             "Error #1 setting line info for Webcam Mic\r\n");
+    EXPECT_EQ(SimGetVolume(3), 45943u);
+}
+
+// A null handle would name mixer device 0, another device than the lock's:
+// a lock whose mixer is not open touches no mixer and writes no line.
+TEST_F(DeviceMixer, ALockWithoutAnOpenMixerMakesNoMixerCall) {
+    SimSetFault(2, SIM_FAULT_OPEN, 2);
+    DeviceLock& lock = DeviceLockTable[2];
+    OpenDeviceMixer(2, lock);
+    SimSetVolume(0, 1000);
+    unsigned long long before = SimLogEnd();
+    CapturedOutput output;
+
+    EXPECT_EQ(GetControlValue(lock, lock.volumeControlId), 0u);
+    SetControlValue(lock, lock.volumeControlId, 45943);
+    CloseDeviceMixer(lock);
+
+    EXPECT_EQ(lock.mixer, nullptr);
+    EXPECT_EQ(output.Text(), "");
+    EXPECT_TRUE(EventsSince(before).empty());
+    EXPECT_EQ(SimGetVolume(0), 1000u);
+}
