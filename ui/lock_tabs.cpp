@@ -1,16 +1,258 @@
 #include "ui/lock_tabs.h"
 
+#include <commctrl.h>
+
 #include "core/controls.h"
+#include "core/handles.h"
+#include "core/page.h"
+#include "mixer/device_mixer.h"
+#include "mixer/lock_enforcement.h"
+#include "ui/lock_page.h"
 #include "ui/main_window.h"
 
-void InsertInitialTabs() {}
-void ShowLockPage(DeviceLock&) {}
-void ShowWelcomePage() {}
-bool AddLockTab(LPARAM) {
-    return false;
+namespace {
+
+const char WELCOME_TAB_TEXT[] = "[ Welcome ]";
+const char PLUS_TAB_TEXT[] = "+";
+const char WELCOME_TEXT[] = "Welcome to Kestrune V1.3!\r\n\r\n"
+                            "You don't currently have any device locks configured.\r\n"
+                            "Click on the '+' tab to select a new device to configure.\r\n\r\n"
+                            "Kestrune (c) 2025-2026 the Kestrune developers";
+// Item parameter of the welcome tab and the "+" tab.
+const LPARAM NO_DEVICE = -1;
+
+// Tab texts are device names: at most 31 characters and the terminator.
+const int TAB_TEXT_SIZE = 32;
+// On the selected lock tab the text leaves room for the close button.
+const int TEXT_INSET_LEFT = 3;
+const int TEXT_INSET_RIGHT = 20;
+const int CLOSE_BUTTON_FROM_RIGHT = 18;
+const int CLOSE_BUTTON_FROM_TOP = 4;
+
+// The selection when a change began; "+" selects it again.
+int previousTab = 0;
+
+HWND Tabs() {
+    return controlWindows[IDC_TABS];
 }
-void CloseLockTab() {}
-void OnTabSelChanging() {}
-void OnTabSelChange() {}
-void DrawTab(const DRAWITEMSTRUCT&) {}
-void DrawCloseButton(const DRAWITEMSTRUCT&) {}
+
+int TabCount() {
+    return static_cast<int>(SendMessageA(Tabs(), TCM_GETITEMCOUNT, 0, 0));
+}
+
+int SelectedTab() {
+    return static_cast<int>(SendMessageA(Tabs(), TCM_GETCURSEL, 0, 0));
+}
+
+void SelectTab(int index) {
+    SendMessageA(Tabs(), TCM_SETCURSEL, index, 0);
+}
+
+LPARAM TabDevice(int index) {
+    tabItem.mask = TCIF_PARAM;
+    SendMessageA(Tabs(), TCM_GETITEMA, index, reinterpret_cast<LPARAM>(&tabItem));
+    return tabItem.lParam;
+}
+
+void InsertTab(int index, const char* text, LPARAM device) {
+    tabItem.mask = TCIF_TEXT | TCIF_PARAM;
+    tabItem.lParam = device;
+    // The tab control copies the text.
+    tabItem.pszText = const_cast<char*>(text);
+    SendMessageA(Tabs(), TCM_INSERTITEMA, index, reinterpret_cast<LPARAM>(&tabItem));
+}
+
+void RepaintTabs() {
+    InvalidateRect(Tabs(), nullptr, TRUE);
+}
+
+// A flat button-face box, the same for selected and unselected tabs.
+void FillTab(HDC dc, const RECT& rect) {
+    HPEN pen = CreatePen(PS_SOLID, 0, GetSysColor(COLOR_BTNFACE));
+    HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+}
+
+// Whether a child of the main window has its top left corner at place.
+bool IsAt(HWND child, POINT place) {
+    RECT rect;
+    GetWindowRect(child, &rect);
+    MapWindowPoints(nullptr, GetParent(child), reinterpret_cast<POINT*>(&rect), 2);
+    return rect.left == place.x && rect.top == place.y;
+}
+
+} // namespace
+
+bool IsDeviceIndex(LPARAM value) {
+    return value >= 0 && value < deviceCount;
+}
+
+DeviceLock* SelectedLock() {
+    int device = SelectedDeviceIndex();
+    return IsDeviceIndex(device) ? &DeviceLockTable[device] : nullptr;
+}
+
+void InsertInitialTabs() {
+    InsertTab(0, WELCOME_TAB_TEXT, NO_DEVICE);
+    InsertTab(1, PLUS_TAB_TEXT, NO_DEVICE);
+}
+
+void ShowLockPage(DeviceLock& lock) {
+    ShowWindow(controlWindows[IDC_WELCOME], SW_HIDE);
+    ShowWindow(controlWindows[IDC_VOLGROUP], SW_SHOW);
+    ShowWindow(controlWindows[IDC_MUTEGROUP], SW_SHOW);
+
+    // A lock that is off shows the device's own value, greyed out.
+    bool volumeLocked = (lock.flags & LOCK_VOLUME) != 0;
+    int percent =
+        volumeLocked
+            ? LevelToPercent(lock.lockedVolume)
+            : LevelToPercent(static_cast<int>(GetControlValue(lock, lock.volumeControlId)));
+    EnableVolumeControls(volumeLocked);
+    ShowPageVolume(percent);
+    SendMessageA(controlWindows[IDC_VOLLOCK], BM_SETCHECK,
+                 volumeLocked ? BST_CHECKED : BST_UNCHECKED, 0);
+
+    bool muteLocked = (lock.flags & LOCK_MUTE) != 0;
+    unsigned long mute = muteLocked ? static_cast<unsigned long>(lock.lockedMute)
+                                    : GetControlValue(lock, lock.muteControlId);
+    EnableMutedBox(muteLocked);
+    ShowPageMuted(mute);
+    SendMessageA(controlWindows[IDC_MUTELOCK], BM_SETCHECK,
+                 muteLocked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void ShowWelcomePage() {
+    SetWindowTextA(controlWindows[IDC_WELCOME], WELCOME_TEXT);
+    ShowWindow(controlWindows[IDC_WELCOME], SW_SHOW);
+    ShowWindow(controlWindows[IDC_VOLGROUP], SW_HIDE);
+    ShowWindow(controlWindows[IDC_MUTEGROUP], SW_HIDE);
+}
+
+bool AddLockTab(LPARAM device) {
+    // A forged index would reach past the table.
+    if (!IsDeviceIndex(device))
+        return false;
+
+    int count = TabCount();
+    if (count == 2 && TabDevice(0) == NO_DEVICE) {
+        SendMessageA(Tabs(), TCM_DELETEITEM, 0, 0);
+        --count;
+    }
+    for (int i = 0; i < count; ++i)
+        if (TabDevice(i) == device)
+            return false;
+
+    DeviceLock& lock = DeviceLockTable[device];
+    InsertTab(count - 1, lock.deviceName, device);
+    SelectTab(count - 1);
+    RepaintTabs();
+
+    ActivateLock(static_cast<int>(device));
+    ShowLockPage(lock);
+    return true;
+}
+
+void CloseLockTab() {
+    int selected = SelectedTab();
+    int device = SelectedDeviceIndex();
+    // The button is only shown on a lock tab, but a posted click can come
+    // at any time.
+    if (!IsDeviceIndex(device))
+        return;
+    SendMessageA(Tabs(), TCM_DELETEITEM, selected, 0);
+
+    // Only the active mark goes: a later lock of the device resumes the rest.
+    DeviceLock& lock = DeviceLockTable[device];
+    lock.flags &= ~LOCK_ACTIVE;
+    CloseDeviceMixer(lock);
+
+    bool welcome = TabCount() == 1;
+    if (welcome) {
+        InsertTab(0, WELCOME_TAB_TEXT, NO_DEVICE);
+        ShowWelcomePage();
+    }
+    if (selected > 0)
+        --selected;
+    SelectTab(selected);
+    if (!welcome) {
+        DeviceLock* shown = SelectedLock();
+        if (shown)
+            ShowLockPage(*shown);
+    }
+    RepaintTabs();
+}
+
+void OnTabSelChanging() {
+    previousTab = SelectedTab();
+}
+
+void OnTabSelChange() {
+    int count = TabCount();
+    int selected = SelectedTab();
+    if (selected == count - 1) {
+        // "+" is a button, never a page: open the picker and go back.
+        ShowWindow(newLockDialogWindow, SW_SHOW);
+        EnableWindow(mainWindow, FALSE);
+        SelectTab(previousTab);
+        RepaintTabs();
+        return;
+    }
+    LPARAM device = TabDevice(selected);
+    if (IsDeviceIndex(device))
+        ShowLockPage(DeviceLockTable[device]);
+}
+
+void DrawTab(const DRAWITEMSTRUCT& item) {
+    if (item.itemAction != ODA_DRAWENTIRE && item.itemAction != ODA_SELECT)
+        return;
+    int selected = SelectedTab();
+    FillTab(item.hDC, item.rcItem);
+
+    char text[TAB_TEXT_SIZE] = "";
+    tabItem.mask = TCIF_TEXT | TCIF_PARAM;
+    tabItem.pszText = text;
+    tabItem.cchTextMax = TAB_TEXT_SIZE;
+    SendMessageA(Tabs(), TCM_GETITEMA, item.itemID, reinterpret_cast<LPARAM>(&tabItem));
+
+    // The selected tab is drawn last, so it has the final say on the button.
+    // The button is only moved, shown or hidden when that changes something:
+    // hiding and showing it again in every repaint exposes the strip below
+    // it, which then repaints for ever.
+    RECT textRect = item.rcItem;
+    HWND closeButton = controlWindows[IDC_CLOSETAB];
+    if (static_cast<int>(item.itemID) == selected && tabItem.lParam >= 0) {
+        textRect.left += TEXT_INSET_LEFT;
+        textRect.right -= TEXT_INSET_RIGHT;
+        // The tab control sits at the main window's client origin, so its
+        // coordinates serve the button unchanged.
+        POINT place = {item.rcItem.right - CLOSE_BUTTON_FROM_RIGHT,
+                       item.rcItem.top + CLOSE_BUTTON_FROM_TOP};
+        if (!IsWindowVisible(closeButton) || !IsAt(closeButton, place))
+            SetWindowPos(closeButton, HWND_TOP, place.x, place.y, 0, 0,
+                         SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    } else if (static_cast<int>(item.itemID) == selected || TabDevice(selected) < 0) {
+        ShowWindow(closeButton, SW_HIDE);
+    }
+    DrawTextA(item.hDC, text, -1, &textRect,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+}
+
+void DrawCloseButton(const DRAWITEMSTRUCT& item) {
+    HDC dc = item.hDC;
+    HPEN pen = CreatePen(PS_SOLID, 0, GetSysColor(COLOR_WINDOWFRAME));
+    HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldFont = SelectObject(dc, tinyFont);
+    RECT rect = item.rcItem;
+    Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
+    DrawTextA(dc, "X", 1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    SelectObject(dc, oldFont);
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    DeleteObject(pen);
+}

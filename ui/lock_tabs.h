@@ -13,6 +13,14 @@ void InsertInitialTabs();
 void ShowLockPage(DeviceLock& lock);
 void ShowWelcomePage();
 
+// Whether a message parameter names an entry of the lock table. Any process
+// can post to our windows, so an index that arrives in a message is checked
+// before it is used.
+bool IsDeviceIndex(LPARAM value);
+
+// The lock of the selected tab; null while no lock tab is selected.
+DeviceLock* SelectedLock();
+
 // WM_ADDLOCK: adds, selects and activates the device's tab. False when
 // nothing was done (the device has a tab already, or is no device).
 bool AddLockTab(LPARAM device);

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "config/config_file.h"
 #include "core/controls.h"
 #include "core/handles.h"
 #include "core/page.h"
@@ -193,6 +194,13 @@ void OnCommand(WPARAM wParam, LPARAM lParam) {
     }
 }
 
+// The session is ending: the process will be ended without this window
+// being destroyed, so save now what the orderly end would save.
+void OnEndSession(WPARAM ending) {
+    if (ending)
+        SaveConfig();
+}
+
 // Teardown, in order: the tray icon and menu, the dialog, the fonts, then
 // the end of the main loop.
 bool OnDestroy() {
@@ -246,6 +254,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_SYSCOMMAND:
         answered = OnSysCommand(window, wParam);
+        break;
+    case WM_ENDSESSION:
+        OnEndSession(wParam);
         break;
     case WM_DESTROY:
         answered = OnDestroy();

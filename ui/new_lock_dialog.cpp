@@ -1,6 +1,202 @@
 #include "ui/new_lock_dialog.h"
 
-// There is no dialog yet: no window is created.
-HWND CreateNewLockDialog(HWND, DeviceLock*, int, HINSTANCE) {
-    return nullptr;
+#include <commctrl.h>
+
+#include "core/controls.h"
+#include "core/handles.h"
+#include "ui/main_window_class.h"
+
+const char NEW_LOCK_DIALOG_CLASS[] = "NewLockDialog";
+
+namespace {
+
+const char CAPTION[] = "Select New Device";
+const char PROMPT_TEXT[] = "Select Device:";
+const int CLIENT_WIDTH = 290;
+const int CLIENT_HEIGHT = 100;
+const int MARGIN = 10;
+const int BUTTON_WIDTH = 60;
+const int BUTTON_HEIGHT = 24;
+const int PROMPT_HEIGHT = 20;
+// The list's height includes its dropped-down part.
+const int LIST_HEIGHT = 100;
+const int OK_CENTRE_X = 72;
+const int CANCEL_CENTRE_X = 216;
+const int SMALL_ICON_SIZE = 16;
+const int FONT_POINTS = 9;
+const int CONTROL_SLOTS = IDC_DLG_CANCEL + 1; // IDs run from 1
+
+// The one dialog of the process.
+struct NewLockDialog {
+    HWND owner;
+    HINSTANCE instance;
+    DeviceLock* locks;
+    int count;
+    HWND controls[CONTROL_SLOTS];
+    HFONT font;
+};
+NewLockDialog dialog = {};
+
+struct ChildSpec {
+    int id;
+    const char* className;
+    const char* text;
+    DWORD style;
+    int x, y, width, height;
+};
+
+const int BUTTON_TOP = CLIENT_HEIGHT - BUTTON_HEIGHT - MARGIN;
+const int WIDE = CLIENT_WIDTH - 2 * MARGIN;
+// In creation order.
+const ChildSpec CHILDREN[] = {
+    {IDC_DLG_OK, "Button", "OK", 0, OK_CENTRE_X - BUTTON_WIDTH / 2, BUTTON_TOP, BUTTON_WIDTH,
+     BUTTON_HEIGHT},
+    {IDC_DLG_CANCEL, "Button", "Cancel", 0, CANCEL_CENTRE_X - BUTTON_WIDTH / 2, BUTTON_TOP,
+     BUTTON_WIDTH, BUTTON_HEIGHT},
+    {IDC_DLG_PROMPT, "Static", PROMPT_TEXT, 0, MARGIN, MARGIN / 2, WIDE, PROMPT_HEIGHT},
+    {IDC_DLG_DEVICES, "ComboBox", "",
+     WS_VSCROLL | CBS_DROPDOWNLIST | CBS_HASSTRINGS | CBS_NOINTEGRALHEIGHT, MARGIN, 3 * MARGIN,
+     WIDE, LIST_HEIGHT},
+};
+
+// Created at 290 x 100 as its outer size: grow it by the frame so that the
+// client area gets that size, and centre it on the desktop.
+void SizeAndCentre(HWND window) {
+    RECT client, desktop, outer;
+    GetClientRect(window, &client);
+    GetClientRect(GetDesktopWindow(), &desktop);
+    GetWindowRect(window, &outer);
+    int width = 2 * (outer.right - outer.left) - (client.right - client.left);
+    int height = 2 * (outer.bottom - outer.top) - (client.bottom - client.top);
+    int x = (desktop.right - desktop.left - width) / 2;
+    int y = (desktop.bottom - desktop.top - height) / 2;
+    SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER);
+}
+
+bool OnCreate(HWND window) {
+    SizeAndCentre(window);
+    InitCommonControls();
+    for (const ChildSpec& spec : CHILDREN)
+        dialog.controls[spec.id] = CreateWindowExA(
+            0, spec.className, spec.text, WS_CHILD | WS_VISIBLE | spec.style, spec.x, spec.y,
+            spec.width, spec.height, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+            dialog.instance, nullptr);
+
+    // Unsorted and in index order, so an item's index is its device index.
+    HWND list = dialog.controls[IDC_DLG_DEVICES];
+    for (int device = 0; device < dialog.count; ++device)
+        SendMessageA(list, CB_ADDSTRING, 0,
+                     reinterpret_cast<LPARAM>(dialog.locks[device].deviceName));
+    SendMessageA(list, CB_SETCURSEL, 0, 0);
+
+    HDC dc = GetDC(window);
+    int height = -MulDiv(FONT_POINTS, GetDeviceCaps(dc, LOGPIXELSY), 72);
+    dialog.font =
+        CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Verdana");
+    for (const ChildSpec& spec : CHILDREN)
+        SendMessageA(dialog.controls[spec.id], WM_SETFONT, reinterpret_cast<WPARAM>(dialog.font),
+                     TRUE);
+    ReleaseDC(window, dc);
+    return true;
+}
+
+// Both messages are posted: the main window adds the lock while the dialog
+// is still up, then the dialog hides itself.
+void Confirm(HWND window) {
+    LRESULT selected = SendMessageA(dialog.controls[IDC_DLG_DEVICES], CB_GETCURSEL, 0, 0);
+    if (selected != CB_ERR)
+        PostMessageA(dialog.owner, WM_ADDLOCK, 0, selected);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+void OnKeyDown(HWND window, WPARAM key) {
+    if (key == VK_RETURN)
+        Confirm(window);
+}
+
+void OnCommand(HWND window, WPARAM wParam) {
+    if (HIWORD(wParam) != BN_CLICKED)
+        return;
+    if (LOWORD(wParam) == IDC_DLG_OK)
+        Confirm(window);
+    else if (LOWORD(wParam) == IDC_DLG_CANCEL)
+        PostMessageA(window, WM_CLOSE, 0, 0);
+}
+
+// Hidden, never destroyed: the main window destroys it when it goes.
+bool OnClose(HWND window) {
+    EnableWindow(dialog.owner, TRUE);
+    SetActiveWindow(dialog.owner);
+    ShowWindow(window, SW_HIDE);
+    return true;
+}
+
+void OnDestroy() {
+    DeleteObject(dialog.font);
+    dialog.font = nullptr;
+}
+
+LRESULT OnCtlColorStatic(HDC dc) {
+    SetBkMode(dc, TRANSPARENT);
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+}
+
+LRESULT CALLBACK NewLockDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // As in the main window: a handled message still goes to the default
+    // procedure unless its handler answers it with 0.
+    bool answered = false;
+    switch (message) {
+    case WM_CREATE:
+        answered = OnCreate(window);
+        break;
+    case WM_CTLCOLORSTATIC:
+        // The one message answered with something else than 0: a brush.
+        return OnCtlColorStatic(reinterpret_cast<HDC>(wParam));
+    case WM_KEYDOWN:
+        OnKeyDown(window, wParam);
+        break;
+    case WM_COMMAND:
+        OnCommand(window, wParam);
+        break;
+    case WM_CLOSE:
+        answered = OnClose(window);
+        break;
+    case WM_DESTROY:
+        OnDestroy();
+        break;
+    }
+    return answered ? 0 : DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool RegisterDialogClass(HINSTANCE instance) {
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = NewLockDialogProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = LoadIconA(instance, APP_ICON_NAME);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = NEW_LOCK_DIALOG_CLASS;
+    windowClass.hIconSm = static_cast<HICON>(LoadImageA(
+        instance, APP_ICON_NAME, IMAGE_ICON, SMALL_ICON_SIZE, SMALL_ICON_SIZE, LR_DEFAULTSIZE));
+    return RegisterClassExA(&windowClass) != 0;
+}
+
+} // namespace
+
+HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance) {
+    dialog.owner = owner;
+    dialog.instance = instance ? instance : GetModuleHandleA(nullptr);
+    dialog.locks = locks;
+    dialog.count = count;
+    if (!RegisterDialogClass(dialog.instance)) {
+        // A windowed process has no console to wait on for a key press.
+        ReportClassRegistrationFailure();
+        ExitProcess(0);
+    }
+    return CreateWindowExA(0, NEW_LOCK_DIALOG_CLASS, CAPTION,
+                           WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
+                           CLIENT_WIDTH, CLIENT_HEIGHT, owner, nullptr, dialog.instance, nullptr);
 }

@@ -5,6 +5,16 @@
 
 #include "core/device_lock.h"
 
-// Creates the dialog hidden and returns its window; a null instance means
-// this executable's module.
+// Its window class.
+extern const char NEW_LOCK_DIALOG_CLASS[];
+
+// Its controls.
+const int IDC_DLG_DEVICES = 1;
+const int IDC_DLG_PROMPT = 2;
+const int IDC_DLG_OK = 3;
+const int IDC_DLG_CANCEL = 4;
+
+// Creates the dialog hidden and returns its window (null if it could not be
+// created); a null instance means this executable's module. A failed class
+// registration writes its diagnostic line and ends the process with status 0.
 HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance);

@@ -1,12 +1,115 @@
 #include "ui/tray_icon.h"
 
-void AddTrayIcon() {}
-void RemoveTrayIcon() {}
-void OnTaskbarCreated() {}
-void CreateTrayMenu() {}
-void DestroyTrayMenu() {}
-void OnTrayIcon(HWND, LPARAM) {}
-void OnMenuCommand(UINT) {}
-bool OnSysCommand(HWND, WPARAM) {
-    return false;
+#include "core/controls.h"
+#include "core/handles.h"
+
+NOTIFYICONDATAA trayIcon = {};
+HMENU trayMenu = nullptr;
+
+const char ABOUT_TEXT[] = "Kestrune\r\n"
+                          "Version 1.3\r\n"
+                          "\r\n"
+                          "More great software available at:\r\n"
+                          "https://kestrune.example.org\r\n"
+                          "\r\n"
+                          "(c) 2025-2026 the Kestrune developers";
+const char ABOUT_CAPTION[] = "About Kestrune";
+
+namespace {
+
+const UINT TRAY_ICON_ID = 1;
+// InsertMenuA at this position appends.
+const UINT APPEND = 0xFFFFFFFF;
+const UINT_PTR SEPARATOR_ID = 1;
+const WPARAM SYSCOMMAND_MASK = 0xFFF0;
+
+} // namespace
+
+void AddTrayIcon() {
+    // The record without its last member, hBalloonIcon: the size every shell
+    // since the version-3 record accepts.
+    trayIcon.cbSize = NOTIFYICONDATAA_V3_SIZE;
+    trayIcon.hWnd = mainWindow;
+    trayIcon.uID = TRAY_ICON_ID;
+    trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    trayIcon.uCallbackMessage = WM_TRAYICON;
+    trayIcon.hIcon = LoadIconA(moduleHandle, APP_ICON_NAME);
+    lstrcpynA(trayIcon.szTip, PRODUCT_NAME, sizeof trayIcon.szTip);
+    Shell_NotifyIconA(NIM_ADD, &trayIcon);
+}
+
+void RemoveTrayIcon() {
+    Shell_NotifyIconA(NIM_DELETE, &trayIcon);
+}
+
+void OnTaskbarCreated() {
+    // Before AddTrayIcon there is nothing to restore; it adds the icon itself.
+    if (trayIcon.cbSize)
+        Shell_NotifyIconA(NIM_ADD, &trayIcon);
+}
+
+void CreateTrayMenu() {
+    trayMenu = CreatePopupMenu();
+    InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_SHOWHIDE, "Show/Hide Window");
+    InsertMenuA(trayMenu, APPEND, MF_SEPARATOR, SEPARATOR_ID, "");
+    InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_ABOUT, "About");
+    InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_EXIT, "Exit");
+}
+
+void DestroyTrayMenu() {
+    DestroyMenu(trayMenu);
+    trayMenu = nullptr;
+}
+
+void ToggleMainWindow(HWND window) {
+    if (IsWindowVisible(window)) {
+        ShowWindow(window, SW_HIDE);
+        return;
+    }
+    ShowWindow(window, SW_RESTORE);
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(window);
+}
+
+void ShowTrayMenu(HWND window) {
+    POINT cursor = {0, 0};
+    GetCursorPos(&cursor);
+    // A chosen item comes back as WM_COMMAND with lParam 0.
+    TrackPopupMenu(trayMenu, TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, window, nullptr);
+}
+
+void OnTrayIcon(HWND window, LPARAM lParam) {
+    switch (LOWORD(lParam)) {
+    case WM_LBUTTONDBLCLK:
+        ToggleMainWindow(window);
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        ShowTrayMenu(window);
+        break;
+    }
+}
+
+void OnMenuCommand(UINT command) {
+    switch (command) {
+    case IDM_SHOWHIDE:
+        ToggleMainWindow(mainWindow);
+        break;
+    case IDM_ABOUT:
+        MessageBoxA(mainWindow, ABOUT_TEXT, ABOUT_CAPTION, MB_OK | MB_ICONINFORMATION);
+        break;
+    case IDM_EXIT:
+        // The default handling destroys the window, which ends the program.
+        SendMessageA(mainWindow, WM_CLOSE, 0, 0);
+        break;
+    }
+}
+
+bool OnSysCommand(HWND window, WPARAM command) {
+    if ((command & SYSCOMMAND_MASK) != SC_MINIMIZE)
+        return false;
+    // Into the tray instead of the taskbar.
+    ShowWindow(window, SW_HIDE);
+    SetForegroundWindow(window);
+    return true;
 }

@@ -3,6 +3,16 @@
 #pragma once
 
 #include <windows.h>
+#include <shellapi.h>
+
+// The icon's record: filled by AddTrayIcon, reused to remove or re-add it.
+extern NOTIFYICONDATAA trayIcon;
+// The icon's popup menu, from the main window's creation to its destruction.
+extern HMENU trayMenu;
+
+// The About box's text, seven lines.
+extern const char ABOUT_TEXT[];
+extern const char ABOUT_CAPTION[];
 
 void AddTrayIcon();
 void RemoveTrayIcon();
@@ -11,6 +21,11 @@ void OnTaskbarCreated();
 
 void CreateTrayMenu();
 void DestroyTrayMenu();
+
+// Hides a visible main window; brings a hidden one back, restored and on top.
+void ToggleMainWindow(HWND window);
+// Opens the tray menu at the mouse cursor.
+void ShowTrayMenu(HWND window);
 
 // WM_TRAYICON: mouse activity over the icon, in lParam's low word.
 void OnTrayIcon(HWND window, LPARAM lParam);

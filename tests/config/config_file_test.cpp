@@ -1,1 +1,557 @@
 #include <gtest/gtest.h>
+
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "config/config_file.h"
+#include "core/controls.h"
+#include "core/device_lock.h"
+#include "core/handles.h"
+#include "mixer/capture_devices.h"
+#include "sim/sim_mixer.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/main_window_fixture.h"
+#include "tests/support/message_boxes.h"
+
+namespace {
+
+const char DEFAULT_FILE[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
+const DWORD VOL_ACTIVE = LOCK_VOLUME | LOCK_ACTIVE;
+
+std::string ReadFileBytes(const std::string& path) {
+    std::string bytes;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return "<missing>";
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, got);
+    fclose(file);
+    return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    FILE* file = fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << path;
+    fwrite(bytes.data(), 1, bytes.size(), file);
+    fclose(file);
+}
+
+std::string OwnDirectory() {
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string directory = path;
+    return directory.substr(0, directory.rfind('\\'));
+}
+
+// Stands in for the main window: records the device of every WM_ADDLOCK,
+// whether it is dispatched by a message box's loop or drained afterwards.
+std::vector<LPARAM> addedLocks;
+
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_ADDLOCK)
+        addedLocks.push_back(lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND CreateRecordingWindow() {
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = RecordingProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "ConfigTestMainWindow";
+    RegisterClassA(&windowClass);
+    return CreateWindowExA(0, windowClass.lpszClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                           windowClass.hInstance, nullptr);
+}
+
+void DrainMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageA(&message);
+}
+
+// The file under test in a directory of its own, and five devices, two of
+// them with the same name.
+class ConfigFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SimReset();
+        for (const char* name :
+             {"Desk Microphone", "Headset Mic", "Line In", "Headset Mic", "Webcam Mic"})
+            SimAddDevice(name);
+        mainWindow = CreateRecordingWindow();
+        Fresh();
+    }
+
+    void TearDown() override {
+        DestroyWindow(mainWindow);
+        mainWindow = nullptr;
+        for (const std::string& directory : directories_) {
+            std::string path = directory + "\\config.ini";
+            SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileA(path.c_str());
+            RemoveDirectoryA(path.c_str());
+            RemoveDirectoryA(directory.c_str());
+        }
+    }
+
+    // A zero-filled lock table and a file path not used before, for the next
+    // case of a table.
+    void Fresh() {
+        {
+            CapturedOutput listing;
+            EnumerateCaptureDevices();
+        }
+        addedLocks.clear();
+        static int counter = 0;
+        char temp[MAX_PATH] = "";
+        GetTempPathA(sizeof temp, temp);
+        std::string directory = std::string(temp) + "kestrune-config-" +
+                                std::to_string(GetCurrentProcessId()) + "-" +
+                                std::to_string(counter++);
+        CreateDirectoryA(directory.c_str(), nullptr);
+        directories_.push_back(directory);
+        path_ = directory + "\\config.ini";
+    }
+
+    // Loads the file, answering and recording every message box.
+    std::vector<SeenBox> Load() {
+        MessageBoxCloser closer;
+        LoadConfigFile(path_.c_str());
+        DrainMessages();
+        return closer.Boxes();
+    }
+
+    std::vector<std::string> directories_;
+    std::string path_;
+};
+
+struct ExpectedLock {
+    int device;
+    DWORD flags;
+    LONG lockedVolume;
+    LONG lockedMute;
+};
+
+void ExpectLock(const ExpectedLock& expected, const std::string& context) {
+    const DeviceLock& lock = DeviceLockTable[expected.device];
+    EXPECT_EQ(lock.flags, expected.flags) << context << ", device " << expected.device;
+    EXPECT_EQ(lock.lockedVolume, expected.lockedVolume)
+        << context << ", device " << expected.device;
+    EXPECT_EQ(lock.lockedMute, expected.lockedMute) << context << ", device " << expected.device;
+}
+
+} // namespace
+
+TEST_F(ConfigFile, MissingFileIsCreatedWithTheDefaultBytesAndNothingLoads) {
+    CapturedOutput output;
+    std::vector<SeenBox> boxes = Load();
+
+    EXPECT_EQ(ReadFileBytes(path_), DEFAULT_FILE);
+    EXPECT_EQ(ReadFileBytes(path_).size(), 32u);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(addedLocks.empty());
+    EXPECT_EQ(output.Text(), "");
+}
+
+// One case per file: what is loaded, what is posted and which boxes come up.
+struct LoadCase {
+    const char* name;
+    const char* content;
+    std::vector<LPARAM> posted;
+    std::vector<ExpectedLock> locks; // every device not listed stays untouched
+    std::vector<SeenBox> boxes;
+};
+
+TEST_F(ConfigFile, LoadsEachFixtureAsDescribed) {
+    const SeenBox caseDiffers = {"Kestrune -- Error",
+                                 "Previously configured device not found!\r\n\"desk microphone\""};
+    const SeenBox duplicateDesk = {
+        "Kestrune -- Warning",
+        "Duplicate device configuration found!\r\n\"Desk Microphone\"\r\nIgnoring duplicates"};
+    const SeenBox duplicateHeadset = {
+        "Kestrune -- Warning",
+        "Duplicate device configuration found!\r\n\"Headset Mic\"\r\nIgnoring duplicates"};
+    const std::vector<LoadCase> cases = {
+        {"count 0",
+         "[default]\r\nconfiguredLocks=0\r\n[Lock 1]\r\ndeviceName=Line In\r\n",
+         {},
+         {},
+         {}},
+        {"no count", "[default]\r\n[Lock 1]\r\ndeviceName=Line In\r\n", {}, {}, {}},
+        {"negative count",
+         "[default]\r\nconfiguredLocks=-2\r\n[Lock 1]\r\ndeviceName=Line In\r\n",
+         {},
+         {},
+         {}},
+        {"3 with only section 1",
+         "[default]\r\nconfiguredLocks=3\r\n[Lock 1]\r\ndeviceName=Line In\r\n",
+         {2},
+         {{2, VOL_ACTIVE, 65535, 0}},
+         {}},
+        {"sections above the count are ignored",
+         "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=Line In\r\n"
+         "[Lock 2]\r\ndeviceName=Webcam Mic\r\n",
+         {2},
+         {{2, VOL_ACTIVE, 65535, 0}, {4, 0, 0, 0}},
+         {}},
+        {"sections in ascending number, whatever their order in the file",
+         "[Lock 3]\r\ndeviceName=Webcam Mic\r\n[lock 1]\r\ndeviceName=Line In\r\nvolume=50\r\n"
+         "[default]\r\nconfiguredLocks=3\r\n[Lock 2]\r\ndeviceName=Desk Microphone\r\n",
+         {2, 0, 4},
+         {{2, VOL_ACTIVE, 32816, 0}, {0, VOL_ACTIVE, 65535, 0}, {4, VOL_ACTIVE, 65535, 0}},
+         {}},
+        {"empty device name",
+         "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=\r\n",
+         {},
+         {},
+         {}},
+        {"every key set",
+         "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=Webcam Mic\r\n"
+         "volEnabled=false\r\nvolume=3\r\nmuteEnabled=true\r\nmute=true\r\n",
+         {4},
+         {{4, LOCK_MUTE | LOCK_ACTIVE, 1969, -1}},
+         {}},
+        {"name differing only in case",
+         "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=desk microphone\r\n",
+         {},
+         {{0, 0, 0, 0}},
+         {caseDiffers}},
+        {"a name that is longer than any device name",
+         "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=Desk Microphone 2\r\n",
+         {},
+         {{0, 0, 0, 0}},
+         {{"Kestrune -- Error",
+           "Previously configured device not found!\r\n\"Desk Microphone 2\""}}},
+        {"two sections for one device: the first wins",
+         "[default]\r\nconfiguredLocks=3\r\n[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolume=20\r\n"
+         "[Lock 2]\r\ndeviceName=Desk Microphone\r\nvolume=80\r\nmuteEnabled=true\r\n"
+         "[Lock 3]\r\ndeviceName=Line In\r\n",
+         {0, 2},
+         {{0, VOL_ACTIVE, PercentToLevel(20), 0}, {2, VOL_ACTIVE, 65535, 0}},
+         {duplicateDesk}},
+        {"two devices with one name: the lower index, then a duplicate",
+         "[default]\r\nconfiguredLocks=2\r\n[Lock 1]\r\ndeviceName=Headset Mic\r\n"
+         "[Lock 2]\r\ndeviceName=Headset Mic\r\nvolume=10\r\n",
+         {1},
+         {{1, VOL_ACTIVE, 65535, 0}, {3, 0, 0, 0}},
+         {duplicateHeadset}},
+        {"boxes keep loading the sections after them",
+         "[default]\r\nconfiguredLocks=3\r\n[Lock 1]\r\ndeviceName=Gone Mic\r\n"
+         "[Lock 2]\r\ndeviceName=desk microphone\r\n[Lock 3]\r\ndeviceName=Line In\r\n",
+         {2},
+         {{2, VOL_ACTIVE, 65535, 0}},
+         {{"Kestrune -- Error", "Previously configured device not found!\r\n\"Gone Mic\""},
+          caseDiffers}},
+    };
+    for (const LoadCase& c : cases) {
+        Fresh();
+        WriteFileBytes(path_, c.content);
+        std::vector<SeenBox> boxes = Load();
+
+        EXPECT_EQ(addedLocks, c.posted) << c.name;
+        for (const ExpectedLock& lock : c.locks)
+            ExpectLock(lock, c.name);
+        ASSERT_EQ(boxes.size(), c.boxes.size()) << c.name;
+        for (size_t i = 0; i < boxes.size(); ++i) {
+            EXPECT_EQ(boxes[i].caption, c.boxes[i].caption) << c.name;
+            EXPECT_EQ(boxes[i].text, c.boxes[i].text) << c.name;
+        }
+        EXPECT_EQ(ReadFileBytes(path_), c.content) << c.name << ": loading wrote to the file";
+    }
+}
+
+TEST_F(ConfigFile, VolumeIsConvertedAndBroughtIntoRange) {
+    const struct {
+        const char* line;
+        LONG level;
+    } cases[] = {
+        {"volume=100\r\n", 65535}, {"", 65535},
+        {"volume=50\r\n", 32816},  {"volume=0\r\n", 0},
+        {"volume=99\r\n", 64977},  {"volume=150\r\n", 65535},
+        {"volume=-5\r\n", 0},      {"volume=2147483647\r\n", 65535},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        WriteFileBytes(path_, std::string("[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\n"
+                                          "deviceName=Line In\r\n") +
+                                  c.line);
+        Load();
+        EXPECT_EQ(DeviceLockTable[2].lockedVolume, c.level) << c.line;
+    }
+}
+
+TEST_F(ConfigFile, BooleansLookAtTheirFirstFourLettersOnly) {
+    const struct {
+        const char* lines;
+        DWORD flags;
+        LONG lockedMute;
+    } cases[] = {
+        {"", VOL_ACTIVE, 0},
+        {"volEnabled=TRUE\r\n", VOL_ACTIVE, 0},
+        {"volEnabled=1\r\n", LOCK_ACTIVE, 0},
+        {"volEnabled=yes\r\n", LOCK_ACTIVE, 0},
+        {"volEnabled=\r\n", LOCK_ACTIVE, 0},
+        {"volEnabled=tru\r\n", LOCK_ACTIVE, 0},
+        {"volEnabled=trueish\r\n", VOL_ACTIVE, 0},
+        {"muteEnabled=true\r\n", VOL_ACTIVE | LOCK_MUTE, 0},
+        {"muteEnabled=false\r\nmute=True\r\n", VOL_ACTIVE, -1},
+        {"mute=1\r\n", VOL_ACTIVE, 0},
+        {"mute=TRUE value\r\n", VOL_ACTIVE, -1},
+    };
+    for (const auto& c : cases) {
+        Fresh();
+        WriteFileBytes(path_, std::string("[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\n"
+                                          "deviceName=Line In\r\n") +
+                                  c.lines);
+        Load();
+        ExpectLock({2, c.flags, 65535, c.lockedMute}, c.lines);
+    }
+}
+
+TEST_F(ConfigFile, HugeCountVisitsOnlyTheSectionsThatExist) {
+    WriteFileBytes(path_, "[default]\r\nconfiguredLocks=2147483647\r\n"
+                          "[Lock 2147483647]\r\ndeviceName=Webcam Mic\r\n"
+                          "[Lock 99999999999]\r\ndeviceName=Headset Mic\r\n"
+                          "[Lock 2]\r\ndeviceName=Line In\r\n"
+                          "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolume=50\r\n");
+    DWORD start = GetTickCount();
+    std::vector<SeenBox> boxes = Load();
+    DWORD elapsed = GetTickCount() - start;
+
+    EXPECT_LT(elapsed, 1000u);
+    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{0, 2, 4}));
+    ExpectLock({0, VOL_ACTIVE, 32816, 0}, "Lock 1");
+    ExpectLock({1, 0, 0, 0}, "a number past every count");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ConfigFile, ReadOnlyFileCountsAsPresent) {
+    const char content[] = "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=Line In\r\n";
+    WriteFileBytes(path_, content);
+    SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY);
+    Load();
+    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{2}));
+    EXPECT_EQ(ReadFileBytes(path_), content);
+}
+
+TEST_F(ConfigFile, HiddenFileCountsAsAbsent) {
+    WriteFileBytes(path_, "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=Line In\r\n");
+    SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    CapturedOutput output;
+    Load();
+    // Whether the platform lets the default content replace a hidden file
+    // or not, nothing of it is loaded.
+    EXPECT_TRUE(addedLocks.empty());
+    EXPECT_EQ(DeviceLockTable[2].flags, 0u);
+}
+
+TEST_F(ConfigFile, DirectoryInTheWayIsReportedAndNothingLoads) {
+    CreateDirectoryA(path_.c_str(), nullptr);
+    CapturedOutput output;
+    std::vector<SeenBox> boxes = Load();
+    EXPECT_EQ(output.Text(), path_ + "\r\nError creating config file!\r\n");
+    EXPECT_TRUE(addedLocks.empty());
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ConfigFile, SavesActiveLocksInDeviceOrder) {
+    DeviceLockTable[4] = {nullptr, 0, 1, LOCK_ACTIVE | LOCK_MUTE, 0, 1, "Webcam Mic"};
+    DeviceLockTable[1] = {nullptr, 0, 1, VOL_ACTIVE, 64977, 0, "Headset Mic"};
+    DeviceLockTable[2] = {nullptr, 0, 1, VOL_ACTIVE | LOCK_MUTE, 32816, -1, "Line In"};
+    // Settings kept from a closed lock are not saved.
+    DeviceLockTable[0].flags = LOCK_VOLUME | LOCK_MUTE;
+    SaveConfigFile(path_.c_str());
+
+    EXPECT_EQ(ReadFileBytes(path_), "[Lock 1]\r\n"
+                                    "deviceName=Headset Mic\r\n"
+                                    "volEnabled=true\r\n"
+                                    "volume=99\r\n"
+                                    "muteEnabled=false\r\n"
+                                    "mute=false\r\n"
+                                    "[Lock 2]\r\n"
+                                    "deviceName=Line In\r\n"
+                                    "volEnabled=true\r\n"
+                                    "volume=50\r\n"
+                                    "muteEnabled=true\r\n"
+                                    "mute=true\r\n"
+                                    "[Lock 3]\r\n"
+                                    "deviceName=Webcam Mic\r\n"
+                                    "volEnabled=false\r\n"
+                                    "volume=0\r\n"
+                                    "muteEnabled=true\r\n"
+                                    "mute=true\r\n"
+                                    "[default]\r\n"
+                                    "configuredLocks=3\r\n");
+}
+
+TEST_F(ConfigFile, SavingFewerLocksKeepsTheOldSectionsButCountsOnlyTheNewOnes) {
+    WriteFileBytes(path_, "[default]\r\nconfiguredLocks=3\r\n"
+                          "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolume=10\r\n"
+                          "[Lock 2]\r\ndeviceName=Line In\r\n"
+                          "[Lock 3]\r\ndeviceName=Webcam Mic\r\n");
+    DeviceLockTable[1] = {nullptr, 0, 1, LOCK_ACTIVE, 0, 0, "Headset Mic"};
+    SaveConfigFile(path_.c_str());
+
+    EXPECT_EQ(ReadFileBytes(path_), "[default]\r\nconfiguredLocks=1\r\n"
+                                    "[Lock 1]\r\ndeviceName=Headset Mic\r\nvolume=0\r\n"
+                                    "volEnabled=false\r\nmuteEnabled=false\r\nmute=false\r\n"
+                                    "[Lock 2]\r\ndeviceName=Line In\r\n"
+                                    "[Lock 3]\r\ndeviceName=Webcam Mic\r\n");
+
+    DeviceLockTable[1].flags = 0;
+    Load();
+    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{1}));
+}
+
+TEST_F(ConfigFile, OutOfRangeVolumeIsSavedCorrected) {
+    WriteFileBytes(path_, "[default]\r\nconfiguredLocks=2\r\n"
+                          "[Lock 1]\r\ndeviceName=Line In\r\nvolume=150\r\n"
+                          "[Lock 2]\r\ndeviceName=Webcam Mic\r\nvolume=-5\r\n");
+    Load();
+    SaveConfigFile(path_.c_str());
+    EXPECT_EQ(GetPrivateProfileIntA("Lock 1", "volume", -1, path_.c_str()), 100u);
+    EXPECT_EQ(GetPrivateProfileIntA("Lock 2", "volume", -1, path_.c_str()), 0u);
+}
+
+TEST_F(ConfigFile, FailedSaveIntoAReadOnlyFileIsSilent) {
+    const char content[] = "[default]\r\nconfiguredLocks=0\r\n";
+    WriteFileBytes(path_, content);
+    SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY);
+    // Wine run by root writes through the read-only mark, so the file is also
+    // held open without write sharing: the save is refused on every host.
+    HANDLE held = CreateFileA(path_.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    DeviceLockTable[2].flags = VOL_ACTIVE;
+    CapturedOutput output;
+    MessageBoxCloser closer;
+    SaveConfigFile(path_.c_str());
+    CloseHandle(held);
+
+    EXPECT_EQ(ReadFileBytes(path_), content);
+    EXPECT_EQ(output.Text(), "");
+    EXPECT_TRUE(closer.Boxes().empty());
+}
+
+TEST(ConfigRules, PathBesideTheExecutable) {
+    const struct {
+        const char* module;
+        const char* path;
+    } cases[] = {
+        {"C:\\Programs\\Kestrune\\Kestrune.exe", "C:\\Programs\\Kestrune\\config.ini"},
+        {"C:\\Kestrune.exe", "C:\\\\config.ini"},
+        {"\\\\server\\share\\Kestrune.exe", "\\\\server\\share\\config.ini"},
+        {"D:\\a b\\K.exe", "D:\\a b\\config.ini"},
+    };
+    for (const auto& c : cases) {
+        char path[CONFIG_PATH_SIZE];
+        ConfigPathBeside(c.module, path);
+        EXPECT_STREQ(path, c.path) << c.module;
+    }
+}
+
+TEST(ConfigRules, OnlyPlainFilesCount) {
+    for (DWORD counts : {FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_READONLY,
+                         FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_NORMAL,
+                         FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED,
+                         FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY})
+        EXPECT_TRUE(CountsAsConfigFile(counts)) << counts;
+    for (DWORD absent :
+         {FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE,
+          FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, 0x40, 0x08})
+        EXPECT_FALSE(CountsAsConfigFile(absent)) << absent;
+}
+
+TEST(ConfigRules, LockSectionNumbersUpToTheCount) {
+    const char names[] = "default\0Lock 3\0Lock 1\0LOCK 2\0Lock 3\0Lock 0\0Lock -1\0Lock 9\0"
+                         "Lock x\0Lock 4 5\0Lock 99999999999999999999\0Other 2\0Lock 5\0";
+    EXPECT_EQ(LockSectionNumbers(names, 5), (std::vector<int>{1, 2, 3, 5}));
+    EXPECT_EQ(LockSectionNumbers(names, 0), std::vector<int>{});
+    EXPECT_EQ(LockSectionNumbers(names, 2147483647), (std::vector<int>{1, 2, 3, 5, 9}));
+}
+
+namespace {
+
+// Cases of this program may run at the same time in different Wine sessions,
+// and the config.ini beside the executable is one file: those that use it
+// take turns through a lock directory (creating one is atomic), and put back
+// whatever file was there.
+class BesideExecutable : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path_ = OwnDirectory() + "\\config.ini";
+        lock_ = OwnDirectory() + "\\config.ini.test-lock";
+        DWORD start = GetTickCount();
+        while (!CreateDirectoryA(lock_.c_str(), nullptr)) {
+            ASSERT_LT(GetTickCount() - start, 60000u) << "stale " << lock_;
+            Sleep(50);
+        }
+        locked_ = true;
+        saved_ = ReadFileBytes(path_);
+        DeleteFileA(path_.c_str());
+        SimReset();
+        SimAddDevice("Desk Microphone");
+        SimAddDevice("Line In");
+    }
+
+    void TearDown() override {
+        if (!locked_)
+            return;
+        DeleteFileA(path_.c_str());
+        if (saved_ != "<missing>")
+            WriteFileBytes(path_, saved_);
+        RemoveDirectoryA(lock_.c_str());
+    }
+
+    std::string path_;
+    std::string lock_;
+    std::string saved_;
+    bool locked_ = false;
+};
+
+} // namespace
+
+TEST_F(BesideExecutable, LoadAndSaveUseTheFileBesideTheExecutable) {
+    {
+        CapturedOutput listing;
+        EnumerateCaptureDevices();
+    }
+    mainWindow = CreateRecordingWindow();
+    addedLocks.clear();
+    LoadConfig();
+    EXPECT_EQ(ReadFileBytes(path_), DEFAULT_FILE);
+
+    DeviceLockTable[1].flags = VOL_ACTIVE;
+    DeviceLockTable[1].lockedVolume = 32816;
+    SaveConfig();
+    // The profile functions drop the default file's closing empty line when
+    // they rewrite it.
+    EXPECT_EQ(ReadFileBytes(path_), "[default]\r\nconfiguredLocks=1\r\n"
+                                    "[Lock 1]\r\ndeviceName=Line In\r\nvolEnabled=true\r\n"
+                                    "volume=50\r\nmuteEnabled=false\r\nmute=false\r\n");
+    DeviceLockTable[1].flags = 0;
+    LoadConfig();
+    DrainMessages();
+    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{1}));
+    DestroyWindow(mainWindow);
+}
+
+TEST_F(BesideExecutable, EndOfSessionSavesLikeTheOrderlyEnd) {
+    ASSERT_NE(StartMainWindow(), nullptr);
+    DeviceLockTable[0].flags = LOCK_ACTIVE | LOCK_MUTE;
+    DeviceLockTable[0].lockedMute = 1;
+
+    // A session that goes on saves nothing.
+    SendMessageA(mainWindow, WM_ENDSESSION, FALSE, 0);
+    EXPECT_EQ(ReadFileBytes(path_), "<missing>");
+
+    SendMessageA(mainWindow, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(ReadFileBytes(path_), "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=false\r\n"
+                                    "volume=0\r\nmuteEnabled=true\r\nmute=true\r\n"
+                                    "[default]\r\nconfiguredLocks=1\r\n");
+    EXPECT_TRUE(CloseMainWindow());
+}

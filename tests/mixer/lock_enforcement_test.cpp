@@ -1,1 +1,323 @@
 #include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "core/controls.h"
+#include "core/device_lock.h"
+#include "core/handles.h"
+#include "core/page.h"
+#include "mixer/lock_enforcement.h"
+#include "sim/sim_mixer.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/main_window_fixture.h"
+
+namespace {
+
+const DWORD VOLUME_ID = 3;
+const DWORD MUTE_ID = 4;
+const LONG SEVENTY_PERCENT = 45943;
+const DWORD MUTED_MINUS_ONE = 0xFFFFFFFF;
+const int MIXSIM_TIMEOUT_MS = 15000;
+const int HANDLED_TIMEOUT_MS = 5000;
+// Long enough for the echo of a write-back to come and be answered.
+const int SETTLE_MS = 60;
+
+std::vector<SimEvent> EventsSince(unsigned long long sequence) {
+    std::vector<SimEvent> events;
+    SimEvent event;
+    while (SimLogNext(&sequence, &event))
+        events.push_back(event);
+    return events;
+}
+
+// The writes this process made since the sequence number.
+std::vector<SimEvent> OurWritesSince(unsigned long long sequence) {
+    std::vector<SimEvent> writes;
+    for (const SimEvent& event : EventsSince(sequence))
+        if (event.processId == GetCurrentProcessId() && event.call == SIM_CALL_SET_CONTROL_DETAILS)
+            writes.push_back(event);
+    return writes;
+}
+
+// Runs mixsim.exe from this test's directory, as another program changing the
+// device; true when it ended with status 0 within the wait.
+bool RunMixsim(const std::string& arguments) {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    strrchr(path, '\\')[1] = '\0';
+    std::string command = std::string("\"") + path + "mixsim.exe\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return false;
+    DWORD waited = WaitForSingleObject(process.hProcess, MIXSIM_TIMEOUT_MS);
+    DWORD status = 1;
+    if (waited == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &status);
+    else
+        TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return waited == WAIT_OBJECT_0 && status == 0;
+}
+
+int SliderPosition() {
+    return static_cast<int>(SendMessageA(controlWindows[IDC_VOLSLIDER], TBM_GETPOS, 0, 0));
+}
+
+std::string PercentLabel() {
+    char text[16] = "";
+    GetWindowTextA(controlWindows[IDC_VOLVALUE], text, sizeof text);
+    return text;
+}
+
+bool MutedChecked() {
+    return SendMessageA(controlWindows[IDC_MUTED], BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+class LockEnforcement : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SimReset();
+        for (const char* name : {"Desk Microphone", "Headset Mic", "Line In"})
+            SimAddDevice(name);
+        SimSetControlIds(0, VOLUME_ID, MUTE_ID);
+        SimSetControlIds(1, VOLUME_ID, MUTE_ID);
+        // Neither control found apart: both IDs are 0.
+        SimSetControlIds(2, 0, 0);
+        ASSERT_NE(StartMainWindow(), nullptr);
+    }
+    void TearDown() override { EXPECT_TRUE(CloseMainWindow()); }
+
+    // Another program sets a control through the mixer; the loop then runs
+    // until this process has read the control since (the notification
+    // handler or the poll answering the change), and a little longer.
+    // Returns this process's writes from the change on.
+    std::vector<SimEvent> ChangeFromOutside(int device, bool volume, DWORD value) {
+        unsigned long long before = SimLogEnd();
+        std::string arguments = "set " + std::to_string(device) + (volume ? " volume " : " mute ") +
+                                std::to_string(value);
+        EXPECT_TRUE(RunMixsim(arguments)) << arguments;
+        DWORD control = volume ? DeviceLockTable[device].volumeControlId
+                               : DeviceLockTable[device].muteControlId;
+        bool handled = RunLoopUntil(
+            [&] {
+                for (const SimEvent& event : EventsSince(before))
+                    if (event.processId == GetCurrentProcessId() && event.device == device &&
+                        event.call == SIM_CALL_GET_CONTROL_DETAILS && event.control == control)
+                        return true;
+                return false;
+            },
+            HANDLED_TIMEOUT_MS);
+        EXPECT_TRUE(handled) << arguments << ": the program did not read the control";
+        RunLoopFor(SETTLE_MS);
+        return OurWritesSince(before);
+    }
+};
+
+} // namespace
+
+TEST_F(LockEnforcement, ActivationOpensMarksActiveAndWritesOnlyTheHeldVolume) {
+    SimSetMute(0, 0);
+    DeviceLockTable[0].flags = LOCK_VOLUME | LOCK_MUTE;
+    DeviceLockTable[0].lockedVolume = SEVENTY_PERCENT;
+    DeviceLockTable[0].lockedMute = -1;
+    DeviceLockTable[1].lockedVolume = 1312; // volume lock off: not applied
+    unsigned long long before = SimLogEnd();
+
+    ActivateLock(0);
+    ActivateLock(1);
+
+    for (int device : {0, 1}) {
+        SCOPED_TRACE(device);
+        EXPECT_NE(DeviceLockTable[device].mixer, nullptr);
+        EXPECT_TRUE(DeviceLockTable[device].flags & LOCK_ACTIVE);
+    }
+    std::vector<SimEvent> writes = OurWritesSince(before);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].device, 0);
+    EXPECT_EQ(writes[0].control, VOLUME_ID);
+    EXPECT_EQ(writes[0].value, static_cast<DWORD>(SEVENTY_PERCENT));
+
+    // The mute switch is left to the poll pass that follows.
+    unsigned long long activated = SimLogEnd();
+    RunLoopFor(30);
+    writes = OurWritesSince(activated);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].control, MUTE_ID);
+    EXPECT_EQ(writes[0].value, MUTED_MINUS_ONE);
+}
+
+TEST_F(LockEnforcement, ALockWhoseMixerDidNotOpenIsActiveAndTouchesNoDevice) {
+    SimSetFault(1, SIM_FAULT_OPEN, 2);
+    DeviceLockTable[1].flags = LOCK_VOLUME | LOCK_MUTE;
+    DeviceLockTable[1].lockedVolume = SEVENTY_PERCENT;
+    DeviceLockTable[1].lockedMute = -1;
+    CapturedOutput output;
+    unsigned long long before = SimLogEnd();
+
+    ActivateLock(1);
+    RunLoopFor(30);
+
+    EXPECT_EQ(output.Text(), "Failed to open mixer for  1: 0x2\r\n");
+    EXPECT_TRUE(DeviceLockTable[1].flags & LOCK_ACTIVE);
+    EXPECT_EQ(DeviceLockTable[1].mixer, nullptr);
+    std::vector<SimEvent> events = EventsSince(before);
+    ASSERT_EQ(events.size(), 1u); // the failed open, then nothing
+    EXPECT_EQ(events[0].call, SIM_CALL_OPEN);
+    EXPECT_EQ(SimGetVolume(0), 0u);
+    EXPECT_EQ(SimGetMute(0), 0u);
+}
+
+TEST_F(LockEnforcement, VolumeLockUndoesOnlyChangesOfTheHeldPercentage) {
+    DeviceLockTable[0].flags = LOCK_VOLUME;
+    DeviceLockTable[0].lockedVolume = SEVENTY_PERCENT;
+    ActivateLock(0);
+    SetTabs({0, -1}, 0);
+    ShowPageVolume(12);
+    RunLoopFor(SETTLE_MS);
+
+    struct Case {
+        DWORD level;
+        bool writtenBack;
+    };
+    // 45547..46202 all read as 70 percent.
+    const Case cases[] = {{45547, false}, {46202, false}, {46203, true}, {45546, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level);
+        std::vector<SimEvent> writes = ChangeFromOutside(0, true, c.level);
+        if (c.writtenBack) {
+            ASSERT_EQ(writes.size(), 1u);
+            EXPECT_EQ(writes[0].control, VOLUME_ID);
+            EXPECT_EQ(writes[0].value, static_cast<DWORD>(SEVENTY_PERCENT));
+            EXPECT_EQ(SimGetVolume(0), static_cast<DWORD>(SEVENTY_PERCENT));
+        } else {
+            EXPECT_TRUE(writes.empty());
+            EXPECT_EQ(SimGetVolume(0), c.level);
+        }
+        // The page of a locked volume is left alone.
+        EXPECT_EQ(SliderPosition(), 12);
+        EXPECT_EQ(PercentLabel(), "12");
+        EXPECT_EQ(DeviceLockTable[0].lockedVolume, SEVENTY_PERCENT);
+    }
+}
+
+TEST_F(LockEnforcement, VolumeLockOffMovesThePageOnlyForTheSelectedDevice) {
+    for (int device : {0, 1}) {
+        DeviceLockTable[device].lockedVolume = SEVENTY_PERCENT;
+        ActivateLock(device);
+    }
+    SetTabs({0, 1, -1}, 0);
+    ShowPageVolume(12);
+
+    EXPECT_TRUE(ChangeFromOutside(1, true, 65000).empty());
+    EXPECT_EQ(SliderPosition(), 12);
+    EXPECT_EQ(PercentLabel(), "12");
+
+    EXPECT_TRUE(ChangeFromOutside(0, true, 65000).empty());
+    EXPECT_EQ(SliderPosition(), 99);
+    EXPECT_EQ(PercentLabel(), "99");
+    for (int device : {0, 1})
+        EXPECT_EQ(DeviceLockTable[device].lockedVolume, SEVENTY_PERCENT) << device;
+}
+
+TEST_F(LockEnforcement, MuteLockComparesStatesAndThePollRestoresWithoutNotifications) {
+    SimSetMute(0, 1);
+    DeviceLockTable[0].flags = LOCK_MUTE;
+    DeviceLockTable[0].lockedMute = -1;
+    unsigned long long before = SimLogEnd();
+    ActivateLock(0);
+    RunLoopFor(30);
+    // -1 and 1 are both muted: the poll finds nothing to restore.
+    EXPECT_TRUE(OurWritesSince(before).empty());
+
+    SimSetNotify(0, FALSE);
+    CapturedOutput output;
+    std::vector<SimEvent> writes = ChangeFromOutside(0, false, 0);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].control, MUTE_ID);
+    EXPECT_EQ(writes[0].value, MUTED_MINUS_ONE);
+    EXPECT_EQ(SimGetMute(0), MUTED_MINUS_ONE);
+    EXPECT_EQ(output.Text(), ""); // no notification came: the poll did it
+
+    // A notification of the same state writes nothing either; the handler
+    // takes the device's own value over.
+    SimSetNotify(0, TRUE);
+    EXPECT_TRUE(ChangeFromOutside(0, false, 1).empty());
+    EXPECT_EQ(DeviceLockTable[0].lockedMute, 1);
+    EXPECT_EQ(SimGetMute(0), 1u);
+}
+
+TEST_F(LockEnforcement, MuteLockOffFollowsTheDeviceAndTheCheckBoxOnlyWhenSelected) {
+    ActivateLock(0);
+    ActivateLock(1);
+    SetTabs({0, 1, -1}, 1);
+    ShowPageMuted(0);
+
+    EXPECT_TRUE(ChangeFromOutside(0, false, 1).empty());
+    EXPECT_EQ(DeviceLockTable[0].lockedMute, 1);
+    EXPECT_FALSE(MutedChecked()); // it shows device 1
+
+    EXPECT_TRUE(ChangeFromOutside(1, false, 1).empty());
+    EXPECT_EQ(DeviceLockTable[1].lockedMute, 1);
+    EXPECT_TRUE(MutedChecked());
+
+    // Switched on now, the lock holds the state last seen.
+    DeviceLockTable[0].flags |= LOCK_MUTE;
+    std::vector<SimEvent> writes = ChangeFromOutside(0, false, 0);
+    ASSERT_EQ(writes.size(), 1u);
+    EXPECT_EQ(writes[0].device, 0);
+    EXPECT_EQ(writes[0].control, MUTE_ID);
+    EXPECT_EQ(writes[0].value, 1u);
+}
+
+TEST_F(LockEnforcement, EveryNotificationIsReportedAndOnlyAForeignHandleIsAnswered) {
+    ActivateLock(0);
+    ActivateLock(2);
+    RunLoopFor(SETTLE_MS);
+    WPARAM lockHandle = reinterpret_cast<WPARAM>(DeviceLockTable[0].mixer);
+    WPARAM equalIdsHandle = reinterpret_cast<WPARAM>(DeviceLockTable[2].mixer);
+    WPARAM foreignHandle = lockHandle + equalIdsHandle + 0x1000;
+
+    struct Case {
+        WPARAM mixer;
+        DWORD control;
+        const char* lines;
+        bool defaultProcessing;
+    };
+    const Case cases[] = {
+        {foreignHandle, 5, "Line state changed:  5\r\n", false},
+        {foreignHandle, 0xFFFFFFFF, "Line state changed: -1\r\n", false},
+        {lockHandle, 77, "Line state changed:  77\r\n", true},
+        {lockHandle, VOLUME_ID, "Line state changed:  3\r\nVolume state changed!\r\n", true},
+        {lockHandle, MUTE_ID, "Line state changed:  4\r\nMute state changed!\r\n", true},
+        // Both IDs 0: the volume ID is tested first.
+        {equalIdsHandle, 0, "Line state changed:  0\r\nVolume state changed!\r\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        DefWindowProcSpy spy;
+        ASSERT_TRUE(spy.Installed());
+        CapturedOutput output;
+        LRESULT result = SendMessageA(mainWindow, MM_MIXM_CONTROL_CHANGE, c.mixer,
+                                      static_cast<LPARAM>(c.control));
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(output.Text(), c.lines);
+        std::vector<DefWindowProcSpy::Call> calls = spy.CallsFor(MM_MIXM_CONTROL_CHANGE);
+        if (!c.defaultProcessing) {
+            EXPECT_TRUE(calls.empty());
+            continue;
+        }
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].window, mainWindow);
+        EXPECT_EQ(calls[0].wParam, c.mixer);
+        EXPECT_EQ(calls[0].lParam, static_cast<LPARAM>(c.control));
+    }
+}

@@ -5,7 +5,12 @@
 #include "mixer/capture_devices.h"
 #include "mixer/lock_enforcement.h"
 #include "ui/main_window_class.h"
+#include "core/controls.h"
+#include "ui/main_window.h"
 #include "ui/new_lock_dialog.h"
+
+#include <commctrl.h>
+#include <string.h>
 
 namespace {
 
@@ -22,6 +27,50 @@ bool RunPass() {
     PollMuteLocks();
     Sleep(1);
     return quit;
+}
+
+// DefWindowProcSpy's record; only the GUI thread calls window procedures.
+std::vector<DefWindowProcSpy::Call> spiedCalls;
+WNDPROC realDefWindowProc = nullptr;
+
+LRESULT WINAPI RecordingDefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    spiedCalls.push_back({window, message, wParam, lParam});
+    return realDefWindowProc(window, message, wParam, lParam);
+}
+
+// The import address slot of a function imported by name into this
+// executable, which the statically linked program code calls through.
+void** FindImportSlot(const char* dll, const char* function) {
+    BYTE* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
+    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (const IMAGE_IMPORT_DESCRIPTOR* library =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         library->Name; ++library) {
+        if (_stricmp(reinterpret_cast<const char*>(base + library->Name), dll) != 0)
+            continue;
+        const IMAGE_THUNK_DATA* names =
+            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
+        IMAGE_THUNK_DATA* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const IMAGE_IMPORT_BY_NAME* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0)
+                return reinterpret_cast<void**>(&slots->u1.Function);
+        }
+    }
+    return nullptr;
+}
+
+void WriteSlot(void** slot, void* value) {
+    DWORD protection;
+    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
+    *slot = value;
+    VirtualProtect(slot, sizeof *slot, protection, &protection);
 }
 
 } // namespace
@@ -47,6 +96,16 @@ void RunLoopFor(int ms) {
         RunPass();
 }
 
+bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= static_cast<DWORD>(timeoutMs))
+            return done();
+        RunPass();
+    }
+    return true;
+}
+
 bool CloseMainWindow() {
     if (!mainWindow || !IsWindow(mainWindow))
         return false;
@@ -56,4 +115,40 @@ bool CloseMainWindow() {
         if (RunPass())
             return true;
     return false;
+}
+
+void SetTabs(std::initializer_list<int> itemParams, int selected) {
+    HWND tabs = controlWindows[IDC_TABS];
+    SendMessageA(tabs, TCM_DELETEALLITEMS, 0, 0);
+    int index = 0;
+    for (int param : itemParams) {
+        TCITEMA item = {};
+        item.mask = TCIF_TEXT | TCIF_PARAM;
+        item.pszText = const_cast<char*>(param < 0 ? "+" : DeviceLockTable[param].deviceName);
+        item.lParam = param;
+        SendMessageA(tabs, TCM_INSERTITEMA, index++, reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessageA(tabs, TCM_SETCURSEL, selected, 0);
+}
+
+DefWindowProcSpy::DefWindowProcSpy() {
+    spiedCalls.clear();
+    slot_ = FindImportSlot("user32.dll", "DefWindowProcA");
+    if (!slot_)
+        return;
+    realDefWindowProc = reinterpret_cast<WNDPROC>(*slot_);
+    WriteSlot(slot_, reinterpret_cast<void*>(RecordingDefWindowProc));
+}
+
+DefWindowProcSpy::~DefWindowProcSpy() {
+    if (slot_)
+        WriteSlot(slot_, reinterpret_cast<void*>(realDefWindowProc));
+}
+
+std::vector<DefWindowProcSpy::Call> DefWindowProcSpy::CallsFor(UINT message) const {
+    std::vector<Call> calls;
+    for (const Call& call : spiedCalls)
+        if (call.message == message)
+            calls.push_back(call);
+    return calls;
 }

@@ -5,6 +5,10 @@
 
 #include <windows.h>
 
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
 // Enumerates the devices, registers the class and creates, shows and keeps
 // the main window in mainWindow, as start-up does (without the tray icon
 // and without loading config.ini). Returns mainWindow.
@@ -14,6 +18,40 @@ HWND StartMainWindow();
 // milliseconds.
 void RunLoopFor(int ms);
 
+// Runs main loop passes until done() is true or timeoutMs have passed;
+// returns done()'s last answer.
+bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs);
+
 // Closes the main window and runs the loop until WM_QUIT; false if it did
 // not come within two seconds.
 bool CloseMainWindow();
+
+// Replaces the main window's tabs by one tab per item parameter (a device
+// index, or -1) and selects the tab at index `selected`, without any
+// notification: a page state for tests that do not go through the tab code.
+void SetTabs(std::initializer_list<int> itemParams, int selected);
+
+// While it lives, every call of DefWindowProcA made from this program's code
+// is recorded (and still carried out), so that a test can tell a message
+// that went on to default processing from one answered without it.
+class DefWindowProcSpy {
+  public:
+    struct Call {
+        HWND window;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    DefWindowProcSpy();
+    ~DefWindowProcSpy();
+    DefWindowProcSpy(const DefWindowProcSpy&) = delete;
+    DefWindowProcSpy& operator=(const DefWindowProcSpy&) = delete;
+
+    // False when the import could not be redirected.
+    bool Installed() const { return slot_ != nullptr; }
+    // The recorded calls for one message number.
+    std::vector<Call> CallsFor(UINT message) const;
+
+  private:
+    void** slot_ = nullptr;
+};
