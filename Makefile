@@ -7,7 +7,7 @@
 BUILD ?= build
 ARCH ?=
 
-.PHONY: run test build setup format dist clean
+.PHONY: run test build setup format dist clean bench screenshots
 
 setup:
 	tools/setup
@@ -20,6 +20,14 @@ test: setup
 
 run: build
 	tools/demo $(BUILD)
+
+# Benchmarks against their floors, printed as a table (not part of make test).
+bench: build
+	tools/bench $(BUILD)
+
+# The README's pictures in docs/, taken from a virtual display.
+screenshots: build
+	tools/screenshots $(BUILD)
 
 # The portable zip and the per-user installer, in $(BUILD)/win32/dist.
 dist: build
