@@ -102,3 +102,22 @@ TEST(Resources, VersionInformationNamesTheProduct) {
         EXPECT_STREQ(value, s.value) << s.key;
     }
 }
+
+// The manifest is read by the loader, not by the program, so only its text
+// can be checked here: one manifest, with the settings that matter on Windows.
+TEST(Resources, ManifestRunsAsInvokerWithoutDpiAwareness) {
+    HMODULE exe = LoadLibraryExA(KestrunePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(exe, nullptr);
+    HRSRC found = FindResourceA(exe, MAKEINTRESOURCEA(1), RT_MANIFEST);
+    ASSERT_NE(found, nullptr) << "no manifest with ID 1";
+    const char* bytes = static_cast<const char*>(LockResource(LoadResource(exe, found)));
+    std::string manifest(bytes, SizeofResource(exe, found));
+    FreeLibrary(exe);
+
+    for (const char* wanted : {"level=\"asInvoker\"", "uiAccess=\"false\"",
+                               "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>",
+                               "<supportedOS Id=\"{35138b9a-5d96-4fbd-8e2d-a2440225f93a}\"/>",
+                               ">false</dpiAware>", ">true</gdiScaling>"})
+        EXPECT_NE(manifest.find(wanted), std::string::npos) << wanted;
+    EXPECT_EQ(manifest.find("dpiAwareness"), std::string::npos);
+}
