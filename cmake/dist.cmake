@@ -21,7 +21,12 @@ configure_file(${CMAKE_SOURCE_DIR}/LICENSE ${DIST_STAGE}/LICENSE.txt @ONLY NEWLI
 
 find_program(MAKENSIS makensis)
 if(NOT MAKENSIS)
-    message(FATAL_ERROR "makensis not found: run tools/setup")
+    if(CMAKE_CROSSCOMPILING)
+        message(FATAL_ERROR "makensis not found: run tools/setup")
+    endif()
+    # A build on Windows without NSIS makes the program only.
+    message(STATUS "makensis not found: no dist target")
+    return()
 endif()
 
 if(DIST_ZIP)
