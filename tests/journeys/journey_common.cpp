@@ -1,0 +1,114 @@
+#include "tests/journeys/journey_common.h"
+
+#include <math.h>
+
+namespace {
+
+const int TOOL_TIMEOUT_MS = 20000;
+
+std::string OwnDirectory() {
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string directory = path;
+    return directory.substr(0, directory.rfind('\\'));
+}
+
+} // namespace
+
+int LevelFor(int percent) {
+    return percent == 100 ? 65535 : percent * 656 + percent / 3;
+}
+
+int PercentOf(unsigned level) {
+    return static_cast<int>(lround(level * 100.0 / 65535.0));
+}
+
+int RunMixerTool(const std::string& arguments) {
+    std::string exe = OwnDirectory() + "\\mixsim.exe";
+    std::string commandLine = "\"" + exe + "\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &info))
+        return -1;
+    DWORD status = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(info.hProcess, TOOL_TIMEOUT_MS) == WAIT_OBJECT_0)
+        GetExitCodeProcess(info.hProcess, &status);
+    else
+        TerminateProcess(info.hProcess, 1);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return static_cast<int>(status);
+}
+
+MainControls FindMainControls(HWND window) {
+    MainControls main = {};
+    main.window = window;
+    main.tabs = ControlById(window, TABS_ID);
+    main.closeTab = ControlById(window, CLOSE_TAB_ID);
+    main.welcome = ControlById(window, WELCOME_ID);
+    main.volumeGroup = ControlById(window, VOLUME_GROUP_ID);
+    main.volumeValue = ControlById(window, VOLUME_VALUE_ID);
+    main.volumeLock = ControlById(window, VOLUME_LOCK_ID);
+    main.slider = ControlById(window, VOLUME_SLIDER_ID);
+    main.muteGroup = ControlById(window, MUTE_GROUP_ID);
+    main.muteLock = ControlById(window, MUTE_LOCK_ID);
+    main.muted = ControlById(window, MUTED_ID);
+    return main;
+}
+
+void ClickTab(const MainControls& main, int index) {
+    ClickAt(CentreOf(TabScreenRect(main.tabs, index)));
+}
+
+void ClickControl(HWND control) {
+    ClickAt(CentreOf(ScreenRectOf(control)));
+}
+
+bool AddLockWithThePicker(const MainControls& main, DWORD processId, int device,
+                          std::string* failure) {
+    ClickTab(main, TabCount(main.tabs) - 1);
+    HWND picker = WaitForTopWindow(processId, PICKER_CLASS);
+    if (!picker) {
+        *failure = "the picker did not open on \"+\"";
+        return false;
+    }
+    if (IsWindowEnabled(main.window)) {
+        *failure = "the main window stayed enabled under the picker";
+        return false;
+    }
+    HWND list = ControlById(picker, PICKER_LIST_ID);
+    ClickControl(list);
+    HWND dropped = WaitForDroppedList(processId);
+    if (!dropped) {
+        *failure = "the device list did not drop down";
+        return false;
+    }
+    int itemHeight = static_cast<int>(SendMessageA(list, CB_GETITEMHEIGHT, 0, 0));
+    RECT shown = ScreenRectOf(dropped);
+    ClickAt({(shown.left + shown.right) / 2, shown.top + 1 + itemHeight * device + itemHeight / 2});
+    if (!WaitUntil([&] { return SendMessageA(list, CB_GETCURSEL, 0, 0) == device; })) {
+        *failure = "clicking item " + std::to_string(device) + " did not select it";
+        return false;
+    }
+    ClickControl(ControlById(picker, PICKER_OK_ID));
+    if (!WaitUntil([&] { return !IsWindowVisible(picker) && IsWindowEnabled(main.window); })) {
+        *failure = "OK did not hide the picker and hand the main window back";
+        return false;
+    }
+    return true;
+}
+
+void DragSliderTo(const MainControls& main, int position) {
+    POINT from = CentreOf(SliderThumbScreenRect(main.slider));
+    DragFromTo(from, SliderPointFor(main.slider, position));
+}
+
+bool CloseByCloseBoxAndWait(KestruneProcess& kestrune, HWND window, DWORD* status) {
+    POINT closeBox = NonClientPoint(window, HTCLOSE);
+    if (closeBox.x < 0)
+        return false;
+    ClickAt(closeBox);
+    return kestrune.WaitForExit(EXIT_TIMEOUT_MS, status);
+}

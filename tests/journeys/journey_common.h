@@ -1,0 +1,73 @@
+// Shared set-up of the journeys: a fresh install directory, a device set in
+// the simulated mixer, "another program" (mixsim.exe) and the controls of
+// Kestrune's windows by their IDs.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/journeys/journey_support.h"
+
+// Control IDs of the main window and of the picker, as a user sees them.
+const int TABS_ID = 1;
+const int CLOSE_TAB_ID = 2;
+const int WELCOME_ID = 3;
+const int VOLUME_GROUP_ID = 4;
+const int VOLUME_VALUE_ID = 6;
+const int VOLUME_LOCK_ID = 7;
+const int VOLUME_SLIDER_ID = 8;
+const int MUTE_GROUP_ID = 9;
+const int MUTE_LOCK_ID = 10;
+const int MUTED_ID = 11;
+const int PICKER_LIST_ID = 1;
+const int PICKER_OK_ID = 3;
+const int PICKER_CANCEL_ID = 4;
+
+const char PICKER_CLASS[] = "NewLockDialog";
+const char MESSAGE_BOX_CLASS[] = "#32770";
+const char DEFAULT_CONFIG[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
+const char WELCOME_START[] = "Welcome to Kestrune V1.3!\r\n";
+
+// The mixer level that a lock holds for a percentage.
+int LevelFor(int percent);
+// The percentage that a level reads as, to the nearest whole percent.
+int PercentOf(unsigned level);
+
+// Runs mixsim.exe (beside the test program) with the arguments, as another
+// program changing the shared devices would; its exit status, or -1 when it
+// did not run or did not end within the wait.
+int RunMixerTool(const std::string& arguments);
+
+// The main window's controls, found once the window is there.
+struct MainControls {
+    HWND window;
+    HWND tabs;
+    HWND closeTab;
+    HWND welcome;
+    HWND volumeGroup;
+    HWND volumeValue;
+    HWND volumeLock;
+    HWND slider;
+    HWND muteGroup;
+    HWND muteLock;
+    HWND muted;
+};
+MainControls FindMainControls(HWND window);
+
+// Clicks tab i of the strip.
+void ClickTab(const MainControls& main, int index);
+// Clicks the centre of a control (a check box, a button).
+void ClickControl(HWND control);
+
+// Opens the picker with "+", picks item `device` from its drop-down list with
+// the mouse and clicks OK; false with a reason when a step did not happen.
+bool AddLockWithThePicker(const MainControls& main, DWORD processId, int device,
+                          std::string* failure);
+
+// Drags the slider's thumb to the position and lets go.
+void DragSliderTo(const MainControls& main, int position);
+
+// Clicks the main window's close box and waits for a clean end.
+bool CloseByCloseBoxAndWait(KestruneProcess& kestrune, HWND window, DWORD* status);

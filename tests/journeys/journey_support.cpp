@@ -1,0 +1,489 @@
+#include "tests/journeys/journey_support.h"
+
+#include <commctrl.h>
+#include <string.h>
+
+#include <atomic>
+
+namespace {
+
+const int POLL_MS = 20;
+// Pause after each input event, so that the program has handled one event
+// before the next arrives, as with a hand on the mouse.
+const int INPUT_PAUSE_MS = 60;
+// Steps of a drag, so that the trackbar sees the thumb travel.
+const int DRAG_STEPS = 12;
+
+const char X11_DRIVER_KEY[] = "Software\\Wine\\X11 Driver";
+const char DECORATED_VALUE[] = "Decorated";
+
+// A block of memory inside another process, for messages whose answer comes
+// back through a pointer: the pointer must be valid where the message is
+// handled.
+class RemoteBuffer {
+  public:
+    RemoteBuffer(HWND window, SIZE_T size) : size_(size) {
+        DWORD processId = 0;
+        GetWindowThreadProcessId(window, &processId);
+        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                               processId);
+        if (process_)
+            address_ =
+                VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    }
+    ~RemoteBuffer() {
+        if (address_)
+            VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+        if (process_)
+            CloseHandle(process_);
+    }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+    bool Valid() const { return address_ != nullptr; }
+    char* Address() const { return static_cast<char*>(address_); }
+    LPARAM Param() const { return reinterpret_cast<LPARAM>(address_); }
+    bool Write(SIZE_T offset, const void* data, SIZE_T size) {
+        return offset + size <= size_ &&
+               WriteProcessMemory(process_, Address() + offset, data, size, nullptr);
+    }
+    bool Read(SIZE_T offset, void* data, SIZE_T size) {
+        return offset + size <= size_ &&
+               ReadProcessMemory(process_, Address() + offset, data, size, nullptr);
+    }
+
+  private:
+    HANDLE process_ = nullptr;
+    void* address_ = nullptr;
+    SIZE_T size_;
+};
+
+// A RECT that the window fills through a pointer in lParam.
+RECT RemoteRect(HWND window, UINT message, WPARAM wParam) {
+    RECT rect = {0, 0, 0, 0};
+    RemoteBuffer buffer(window, sizeof rect);
+    if (buffer.Valid()) {
+        buffer.Write(0, &rect, sizeof rect);
+        SendMessageA(window, message, wParam, buffer.Param());
+        buffer.Read(0, &rect, sizeof rect);
+    }
+    return rect;
+}
+
+RECT ClientToScreenRect(HWND window, RECT rect) {
+    MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void SendMouse(DWORD flags, POINT screen) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    int width = GetSystemMetrics(SM_CXSCREEN);
+    int height = GetSystemMetrics(SM_CYSCREEN);
+    // Absolute coordinates run from 0 to 65535 over the primary screen.
+    input.mi.dx = MulDiv(screen.x, 65535, width - 1);
+    input.mi.dy = MulDiv(screen.y, 65535, height - 1);
+    input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    SendInput(1, &input, sizeof input);
+    Sleep(INPUT_PAUSE_MS);
+}
+
+void SendKey(WORD virtualKey, bool up) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = virtualKey;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof input);
+    Sleep(INPUT_PAUSE_MS);
+}
+
+struct ChildSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchChildId(HWND child, LPARAM param) {
+    auto* search = reinterpret_cast<ChildSearch*>(param);
+    if (GetDlgCtrlID(child) == search->id) {
+        search->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+struct TopSearch {
+    DWORD processId;
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK MatchTopWindow(HWND window, LPARAM param) {
+    auto* search = reinterpret_cast<TopSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    char name[64] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (owner == search->processId && _stricmp(name, search->className) == 0 &&
+        IsWindowVisible(window)) {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
+WineDrawnFrames::WineDrawnFrames() {
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, X11_DRIVER_KEY, 0, nullptr, 0, KEY_READ | KEY_WRITE,
+                        nullptr, &key_, nullptr) != ERROR_SUCCESS) {
+        key_ = nullptr;
+        return;
+    }
+    DWORD size = sizeof previous_ - 1;
+    hadValue_ = RegQueryValueExA(key_, DECORATED_VALUE, nullptr, nullptr,
+                                 reinterpret_cast<BYTE*>(previous_), &size) == ERROR_SUCCESS;
+    const char no[] = "N";
+    RegSetValueExA(key_, DECORATED_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(no), sizeof no);
+}
+
+WineDrawnFrames::~WineDrawnFrames() {
+    if (!key_)
+        return;
+    if (hadValue_)
+        RegSetValueExA(key_, DECORATED_VALUE, 0, REG_SZ, reinterpret_cast<const BYTE*>(previous_),
+                       static_cast<DWORD>(strlen(previous_) + 1));
+    else
+        RegDeleteValueA(key_, DECORATED_VALUE);
+    RegCloseKey(key_);
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount() - start >= static_cast<DWORD>(timeoutMs))
+            return condition();
+        Sleep(POLL_MS);
+    }
+}
+
+void MoveMouseTo(POINT screen) {
+    SendMouse(0, screen);
+}
+
+void ClickAt(POINT screen) {
+    SendMouse(0, screen);
+    SendMouse(MOUSEEVENTF_LEFTDOWN, screen);
+    SendMouse(MOUSEEVENTF_LEFTUP, screen);
+}
+
+void DragFromTo(POINT from, POINT to) {
+    SendMouse(0, from);
+    SendMouse(MOUSEEVENTF_LEFTDOWN, from);
+    for (int step = 1; step <= DRAG_STEPS; ++step) {
+        POINT at = {from.x + (to.x - from.x) * step / DRAG_STEPS,
+                    from.y + (to.y - from.y) * step / DRAG_STEPS};
+        SendMouse(0, at);
+    }
+    SendMouse(MOUSEEVENTF_LEFTUP, to);
+}
+
+void PressKey(WORD virtualKey) {
+    SendKey(virtualKey, false);
+    SendKey(virtualKey, true);
+}
+
+void PressKeyWith(WORD modifier, WORD virtualKey) {
+    SendKey(modifier, false);
+    SendKey(virtualKey, false);
+    SendKey(virtualKey, true);
+    SendKey(modifier, true);
+}
+
+POINT CentreOf(const RECT& rect) {
+    return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+HWND ControlById(HWND top, int id) {
+    ChildSearch search = {id, nullptr};
+    EnumChildWindows(top, MatchChildId, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+RECT ScreenRectOf(HWND window) {
+    RECT rect = {0, 0, 0, 0};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+std::string TextOf(HWND window) {
+    char text[512] = "";
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+bool IsChecked(HWND checkBox) {
+    return SendMessageA(checkBox, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+POINT NonClientPoint(HWND window, LRESULT hitCode) {
+    RECT outer = ScreenRectOf(window);
+    // The caption buttons sit in the top band of the frame; scan it from the
+    // right, where they are.
+    for (int y = outer.top + 2; y < outer.top + 40 && y < outer.bottom; y += 2) {
+        for (int x = outer.right - 2; x > outer.left; x -= 2) {
+            LRESULT hit = SendMessageA(window, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+            if (hit == hitCode)
+                return {x, y};
+        }
+    }
+    return {-1, -1};
+}
+
+int TabCount(HWND tabs) {
+    return static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+}
+
+int SelectedTab(HWND tabs) {
+    return static_cast<int>(SendMessageA(tabs, TCM_GETCURSEL, 0, 0));
+}
+
+RECT TabScreenRect(HWND tabs, int index) {
+    return ClientToScreenRect(tabs, RemoteRect(tabs, TCM_GETITEMRECT, index));
+}
+
+std::string TabText(HWND tabs, int index) {
+    const int textSize = 64;
+    RemoteBuffer buffer(tabs, sizeof(TCITEMA) + textSize);
+    if (!buffer.Valid())
+        return "<no remote buffer>";
+    TCITEMA item = {};
+    item.mask = TCIF_TEXT;
+    item.pszText = buffer.Address() + sizeof(TCITEMA);
+    item.cchTextMax = textSize;
+    char empty[textSize] = "";
+    buffer.Write(0, &item, sizeof item);
+    buffer.Write(sizeof(TCITEMA), empty, textSize);
+    SendMessageA(tabs, TCM_GETITEMA, index, buffer.Param());
+    char text[textSize] = "";
+    buffer.Read(sizeof(TCITEMA), text, textSize);
+    text[textSize - 1] = '\0';
+    return text;
+}
+
+std::vector<std::string> TabTexts(HWND tabs) {
+    std::vector<std::string> texts;
+    int count = TabCount(tabs);
+    for (int i = 0; i < count; ++i)
+        texts.push_back(TabText(tabs, i));
+    return texts;
+}
+
+RECT SliderChannelScreenRect(HWND slider) {
+    return ClientToScreenRect(slider, RemoteRect(slider, TBM_GETCHANNELRECT, 0));
+}
+
+RECT SliderThumbScreenRect(HWND slider) {
+    return ClientToScreenRect(slider, RemoteRect(slider, TBM_GETTHUMBRECT, 0));
+}
+
+POINT SliderPointFor(HWND slider, int position) {
+    RECT channel = SliderChannelScreenRect(slider);
+    RECT thumb = SliderThumbScreenRect(slider);
+    int thumbWidth = thumb.right - thumb.left;
+    // The thumb's centre travels from half a thumb inside the channel's left
+    // end to half a thumb inside its right end.
+    int first = channel.left + thumbWidth / 2;
+    int last = channel.right - thumbWidth / 2;
+    return {first + (last - first) * position / 100, (thumb.top + thumb.bottom) / 2};
+}
+
+HWND WaitForDroppedList(DWORD processId, int timeoutMs) {
+    return WaitForTopWindow(processId, "ComboLBox", timeoutMs);
+}
+
+HWND WaitForTopWindow(DWORD processId, const char* className, int timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            TopSearch search = {processId, className, nullptr};
+            EnumWindows(MatchTopWindow, reinterpret_cast<LPARAM>(&search));
+            found = search.found;
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return "";
+    std::string bytes;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return;
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+int CountLines(const std::string& text) {
+    int lines = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++lines;
+    return lines;
+}
+
+std::string ConfigBytes(const std::vector<SavedLock>& locks, int configuredLocks) {
+    std::string bytes = "[default]\r\nconfiguredLocks=" + std::to_string(configuredLocks) + "\r\n";
+    int section = 1;
+    for (const SavedLock& lock : locks) {
+        bytes += "[Lock " + std::to_string(section++) + "]\r\n";
+        bytes += "deviceName=" + lock.deviceName + "\r\n";
+        bytes += std::string("volEnabled=") + (lock.volEnabled ? "true" : "false") + "\r\n";
+        bytes += "volume=" + std::to_string(lock.volume) + "\r\n";
+        bytes += std::string("muteEnabled=") + (lock.muteEnabled ? "true" : "false") + "\r\n";
+        bytes += std::string("mute=") + (lock.mute ? "true" : "false") + "\r\n";
+    }
+    return bytes;
+}
+
+// Starting, watching and ending the program.
+
+namespace {
+
+std::string OwnDirectory() {
+    char path[MAX_PATH] = "";
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string directory = path;
+    return directory.substr(0, directory.rfind('\\'));
+}
+
+const char* const INSTALLED_FILES[] = {"Kestrune.exe", "winmm.dll"};
+
+} // namespace
+
+std::string MakeInstallDir() {
+    static std::atomic<int> counter{0};
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    std::string directory = std::string(temp) + "kestrune-" +
+                            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
+    CreateDirectoryA(directory.c_str(), nullptr);
+    for (const char* name : INSTALLED_FILES)
+        CopyFileA((OwnDirectory() + "\\" + name).c_str(), (directory + "\\" + name).c_str(), FALSE);
+    return directory;
+}
+
+void RemoveInstallDir(const std::string& directory) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                std::string path = directory + "\\" + found.cFileName;
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(directory.c_str());
+}
+
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+KestruneProcess::~KestruneProcess() {
+    if (info_.hProcess) {
+        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(info_.hProcess, 1);
+            WaitForSingleObject(info_.hProcess, 10000);
+        }
+        CloseHandle(info_.hProcess);
+        CloseHandle(info_.hThread);
+    }
+    if (reader_.joinable())
+        reader_.join();
+    if (outputPipe_)
+        CloseHandle(outputPipe_);
+}
+
+bool KestruneProcess::Start(const std::string& directory) {
+
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE childOutput = nullptr;
+    if (!CreatePipe(&outputPipe_, &childOutput, &inheritable, 0))
+        return false;
+    SetHandleInformation(outputPipe_, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = childOutput;
+    startup.hStdError = childOutput;
+    std::string exe = directory + "\\Kestrune.exe";
+    std::string commandLine = "\"" + exe + "\"";
+    BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                  directory.c_str(), &startup, &info_);
+    // Only the child holds the write end now, so the pipe ends with it.
+    CloseHandle(childOutput);
+    if (!started) {
+        info_ = {};
+        return false;
+    }
+    reader_ = std::thread(&KestruneProcess::ReadOutput, this);
+    return true;
+}
+
+void KestruneProcess::ReadOutput() {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(outputPipe_, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        output_.append(buffer, got);
+    }
+}
+
+std::string KestruneProcess::Output() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return output_;
+}
+
+HWND KestruneProcess::WaitForMainWindow(int timeoutMs) {
+    DWORD start = GetTickCount();
+    do {
+        HWND window = FindWindowA("Kestrune", nullptr);
+        DWORD owner = 0;
+        if (window && GetWindowThreadProcessId(window, &owner) && owner == info_.dwProcessId &&
+            IsWindowVisible(window))
+            return window;
+        Sleep(20);
+    } while (GetTickCount() - start < static_cast<DWORD>(timeoutMs));
+    return nullptr;
+}
+
+bool KestruneProcess::WaitForExit(int timeoutMs, DWORD* status) {
+    if (!info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    GetExitCodeProcess(info_.hProcess, status);
+    // The pipe has ended too: collect the rest of the output.
+    if (reader_.joinable())
+        reader_.join();
+    return true;
+}

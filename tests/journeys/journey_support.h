@@ -1,0 +1,135 @@
+// What a journey needs to act as a user on the real Kestrune.exe: real mouse
+// and keyboard input through the system input queue, the geometry of the
+// window's controls (read from inside the program's own process where a
+// message returns a pointer), bounded waits and the bytes of config.ini.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// How long a journey waits for anything the program should do at once.
+const int REACT_TIMEOUT_MS = 5000;
+const int START_TIMEOUT_MS = 20000;
+const int EXIT_TIMEOUT_MS = 15000;
+
+// While it lives, programs started from now on draw their own frames and
+// captions, as on Windows. Wine otherwise leaves them to a window manager,
+// and the virtual display has none, so the caption buttons would not be on
+// the screen to be clicked. The setting is put back afterwards.
+class WineDrawnFrames {
+  public:
+    WineDrawnFrames();
+    ~WineDrawnFrames();
+    WineDrawnFrames(const WineDrawnFrames&) = delete;
+    WineDrawnFrames& operator=(const WineDrawnFrames&) = delete;
+
+  private:
+    HKEY key_ = nullptr;
+    bool hadValue_ = false;
+    char previous_[16] = "";
+};
+
+// Polls the condition every 20 ms until it holds or timeoutMs has passed.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = REACT_TIMEOUT_MS);
+
+// Real input: SendInput puts it into the system input queue, which hands it
+// to whatever window lies under the pointer or has the keyboard focus, as it
+// would a user's hand.
+void MoveMouseTo(POINT screen);
+void ClickAt(POINT screen);
+void DragFromTo(POINT from, POINT to);
+void PressKey(WORD virtualKey);
+// Presses modifier+key together, e.g. Alt+F4.
+void PressKeyWith(WORD modifier, WORD virtualKey);
+
+POINT CentreOf(const RECT& rect);
+// A child control of a window by its ID, at any depth below it.
+HWND ControlById(HWND top, int id);
+RECT ScreenRectOf(HWND window);
+std::string TextOf(HWND window);
+bool IsChecked(HWND checkBox);
+
+// A point of the window's frame that answers WM_NCHITTEST with the given
+// code (HTCLOSE, HTMINBUTTON); {-1, -1} when none is found.
+POINT NonClientPoint(HWND window, LRESULT hitCode);
+
+// The tab strip of the main window, read from outside. Tab rectangles and
+// texts come back through a pointer, so those messages are sent with a
+// buffer allocated inside the program's process.
+int TabCount(HWND tabs);
+int SelectedTab(HWND tabs);
+RECT TabScreenRect(HWND tabs, int index);
+std::string TabText(HWND tabs, int index);
+std::vector<std::string> TabTexts(HWND tabs);
+
+// The trackbar's channel and thumb, in screen coordinates.
+RECT SliderChannelScreenRect(HWND slider);
+RECT SliderThumbScreenRect(HWND slider);
+// The screen point of the channel where the thumb's centre stands at the
+// given position of a 0..100 slider.
+POINT SliderPointFor(HWND slider, int position);
+
+// The drop-down list window of a process's combo box, once it is shown.
+HWND WaitForDroppedList(DWORD processId, int timeoutMs = REACT_TIMEOUT_MS);
+
+// A visible top-level window of the process with that class; null after the wait.
+HWND WaitForTopWindow(DWORD processId, const char* className, int timeoutMs = REACT_TIMEOUT_MS);
+
+// The whole file as bytes; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// How many lines (CR LF) the text holds.
+int CountLines(const std::string& text);
+
+// The expected bytes of config.ini after a save, one section per lock.
+struct SavedLock {
+    std::string deviceName;
+    bool volEnabled;
+    int volume;
+    bool muteEnabled;
+    bool mute;
+};
+// As the profile functions write a file that started as the default content:
+// [default] first, then the lock sections in order.
+std::string ConfigBytes(const std::vector<SavedLock>& locks, int configuredLocks);
+
+// A fresh directory holding copies of Kestrune.exe and the simulated winmm.dll
+// from this test's own directory; removed again by RemoveInstallDir.
+std::string MakeInstallDir();
+void RemoveInstallDir(const std::string& directory);
+bool FileExists(const std::string& path);
+
+// Kestrune.exe run as a child process, with its standard output collected
+// through a pipe. Ends the process if it still runs when it goes.
+class KestruneProcess {
+  public:
+    KestruneProcess() = default;
+    ~KestruneProcess();
+    KestruneProcess(const KestruneProcess&) = delete;
+    KestruneProcess& operator=(const KestruneProcess&) = delete;
+
+    // Starts <directory>\Kestrune.exe.
+    bool Start(const std::string& directory);
+    DWORD Id() const { return info_.dwProcessId; }
+
+    // Everything written to standard output so far.
+    std::string Output();
+    // The process's "Kestrune" window, once it has been shown; null after the wait.
+    HWND WaitForMainWindow(int timeoutMs);
+    // True with the exit status once the process has ended within the wait.
+    bool WaitForExit(int timeoutMs, DWORD* status);
+
+  private:
+    void ReadOutput();
+    PROCESS_INFORMATION info_ = {};
+    HANDLE outputPipe_ = nullptr;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::string output_;
+};
