@@ -2,6 +2,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 // The main window's class name (the single-instance key), its title and the
 // tray icon's tip.
@@ -12,3 +13,11 @@ extern const char APP_ICON_NAME[];
 extern HINSTANCE moduleHandle;
 extern HWND mainWindow;
 extern HWND newLockDialogWindow;
+
+// The main window's fonts: created in its WM_CREATE, deleted in its WM_DESTROY.
+extern HFONT mainFont;  // 10 pt: the welcome text and the lock page
+extern HFONT smallFont; // 8 pt: the tabs and the credit label
+extern HFONT tinyFont;  // 7 pt: the close button
+
+// The one record that every tab operation uses.
+extern TCITEMA tabItem;

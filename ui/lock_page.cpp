@@ -5,9 +5,9 @@
 
 #include "core/controls.h"
 #include "core/device_lock.h"
+#include "core/handles.h"
 #include "core/page.h"
 #include "mixer/device_mixer.h"
-#include "ui/lock_tabs.h"
 
 namespace {
 
@@ -32,6 +32,25 @@ void SetFlag(DeviceLock& lock, DWORD flag, bool on) {
 }
 
 } // namespace
+
+int SelectedDeviceIndex() {
+    int selected = static_cast<int>(SendMessageA(controlWindows[IDC_TABS], TCM_GETCURSEL, 0, 0));
+    tabItem.mask = TCIF_PARAM;
+    // A failed read (no selection, no tab control) leaves -1: no lock tab.
+    tabItem.lParam = -1;
+    SendMessageA(controlWindows[IDC_TABS], TCM_GETITEMA, selected,
+                 reinterpret_cast<LPARAM>(&tabItem));
+    return static_cast<int>(tabItem.lParam);
+}
+
+bool IsDeviceIndex(LPARAM value) {
+    return value >= 0 && value < deviceCount;
+}
+
+DeviceLock* SelectedLock() {
+    int device = SelectedDeviceIndex();
+    return IsDeviceIndex(device) ? &DeviceLockTable[device] : nullptr;
+}
 
 void ShowPageVolume(int percent) {
     SendMessageA(controlWindows[IDC_VOLSLIDER], TBM_SETPOS, TRUE, percent);

@@ -3,6 +3,17 @@
 
 #include <windows.h>
 
+#include "core/device_lock.h"
+
+// Whether a message parameter names an entry of the lock table. Any process
+// can post to our windows, so an index that arrives in a message is checked
+// before it is used.
+bool IsDeviceIndex(LPARAM value);
+
+// The lock of the page, that of the selected tab; null while no lock tab is
+// selected.
+DeviceLock* SelectedLock();
+
 // WM_HSCROLL. True when the message is answered 0 without default processing
 // (the end of a slider action).
 bool OnVolumeSlider(WPARAM wParam, HWND from);

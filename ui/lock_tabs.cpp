@@ -8,7 +8,6 @@
 #include "mixer/device_mixer.h"
 #include "mixer/lock_enforcement.h"
 #include "ui/lock_page.h"
-#include "ui/main_window.h"
 
 namespace {
 
@@ -86,15 +85,6 @@ bool IsAt(HWND child, POINT place) {
 }
 
 } // namespace
-
-bool IsDeviceIndex(LPARAM value) {
-    return value >= 0 && value < deviceCount;
-}
-
-DeviceLock* SelectedLock() {
-    int device = SelectedDeviceIndex();
-    return IsDeviceIndex(device) ? &DeviceLockTable[device] : nullptr;
-}
 
 void InsertInitialTabs() {
     InsertTab(0, WELCOME_TAB_TEXT, NO_DEVICE);

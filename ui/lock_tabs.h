@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include "core/device_lock.h"
+#include "ui/lock_page.h"
 
 // "[ Welcome ]" and "+", while the main window is being created.
 void InsertInitialTabs();
@@ -12,14 +13,6 @@ void InsertInitialTabs();
 // Fills the page below the strip with one lock's settings.
 void ShowLockPage(DeviceLock& lock);
 void ShowWelcomePage();
-
-// Whether a message parameter names an entry of the lock table. Any process
-// can post to our windows, so an index that arrives in a message is checked
-// before it is used.
-bool IsDeviceIndex(LPARAM value);
-
-// The lock of the selected tab; null while no lock tab is selected.
-DeviceLock* SelectedLock();
 
 // WM_ADDLOCK: adds, selects and activates the device's tab. False when
 // nothing was done (the device has a tab already, or is no device).

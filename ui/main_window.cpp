@@ -10,11 +10,6 @@
 #include "ui/lock_tabs.h"
 #include "ui/tray_icon.h"
 
-HFONT mainFont = nullptr;
-HFONT smallFont = nullptr;
-HFONT tinyFont = nullptr;
-TCITEMA tabItem = {};
-
 namespace {
 
 const int MIN_TRACK_WIDTH = 330;
@@ -275,14 +270,4 @@ LRESULT CALLBACK ForwardToParentProc(HWND window, UINT message, WPARAM wParam, L
         SendMessageA(GetParent(window), message, wParam, lParam);
     WNDPROC previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_USERDATA));
     return CallWindowProcA(previous, window, message, wParam, lParam);
-}
-
-int SelectedDeviceIndex() {
-    int selected = static_cast<int>(SendMessageA(controlWindows[IDC_TABS], TCM_GETCURSEL, 0, 0));
-    tabItem.mask = TCIF_PARAM;
-    // A failed read (no selection, no tab control) leaves -1: no lock tab.
-    tabItem.lParam = -1;
-    SendMessageA(controlWindows[IDC_TABS], TCM_GETITEMA, selected,
-                 reinterpret_cast<LPARAM>(&tabItem));
-    return static_cast<int>(tabItem.lParam);
 }
