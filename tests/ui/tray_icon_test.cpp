@@ -1,1 +1,510 @@
+// The tray icon, its menu, the About box, hiding instead of minimising and
+// the main window's teardown, on the real main window with the shell tray
+// that Wine provides.
 #include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/controls.h"
+#include "core/handles.h"
+#include "sim/sim_mixer.h"
+#include "tests/support/main_window_fixture.h"
+#include "tests/support/message_boxes.h"
+#include "ui/main_window.h"
+#include "ui/tray_icon.h"
+
+namespace {
+
+const UINT TRAY_ICON_ID = 1;
+const int BOX_TIMEOUT_MS = 5000;
+const int MENU_TIMEOUT_MS = 5000;
+const UINT_PTR MENU_TIMER_ID = 77;
+const UINT MENU_TIMER_MS = 100;
+const char MENU_CLASS[] = "#32768";
+const char DIALOG_CLASS[] = "#32770";
+
+// The shell answers NIM_MODIFY only for an icon it holds, so this tells from
+// outside whether the icon (window, id) is in the tray.
+bool IconInTray(HWND window, UINT id = TRAY_ICON_ID) {
+    NOTIFYICONDATAA probe = {};
+    probe.cbSize = NOTIFYICONDATAA_V3_SIZE;
+    probe.hWnd = window;
+    probe.uID = id;
+    return Shell_NotifyIconA(NIM_MODIFY, &probe) != FALSE;
+}
+
+bool Visible() {
+    return IsWindowVisible(mainWindow) != FALSE;
+}
+
+void SendTrayMouse(WORD mouseMessage, WORD highWord = 0) {
+    SendMessageA(mainWindow, WM_TRAYICON, TRAY_ICON_ID, MAKELPARAM(mouseMessage, highWord));
+}
+
+void SendMenuCommand(WPARAM command) {
+    SendMessageA(mainWindow, WM_COMMAND, command, 0);
+}
+
+// What a popup menu looked like while it was open.
+struct OpenedMenu {
+    bool seen = false;
+    HMENU menu = nullptr;
+    RECT rect = {};
+};
+
+// The tray menu runs a modal loop inside the window procedure; a thread timer
+// fires inside it, looks at the menu and then closes it, either with Escape
+// or by choosing with the keys given.
+OpenedMenu openedMenu;
+std::vector<WPARAM> menuKeys;
+
+void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+    std::vector<HWND> menus = TopWindowsOf(GetCurrentProcessId(), MENU_CLASS);
+    if (menus.empty())
+        return;
+    KillTimer(nullptr, timer);
+    openedMenu.seen = true;
+    openedMenu.menu = reinterpret_cast<HMENU>(SendMessageA(menus[0], MN_GETHMENU, 0, 0));
+    GetWindowRect(menus[0], &openedMenu.rect);
+    if (menuKeys.empty()) {
+        EndMenu();
+        return;
+    }
+    for (WPARAM key : menuKeys)
+        PostMessageA(menus[0], WM_KEYDOWN, key, 0);
+}
+
+// Closes the menu even if LookAtMenu never found it, so a test cannot hang.
+void CALLBACK CloseMenuAnyway(HWND, UINT, UINT_PTR timer, DWORD) {
+    KillTimer(nullptr, timer);
+    EndMenu();
+}
+
+// Sends a tray mouse message that should open the menu and returns what was
+// open; the menu is closed again before this returns.
+OpenedMenu OpenMenuWith(WORD mouseMessage, std::vector<WPARAM> keys = {}) {
+    openedMenu = OpenedMenu();
+    menuKeys = keys;
+    UINT_PTR timer = SetTimer(nullptr, MENU_TIMER_ID, MENU_TIMER_MS, LookAtMenu);
+    UINT_PTR guard = SetTimer(nullptr, MENU_TIMER_ID + 1, MENU_TIMEOUT_MS, CloseMenuAnyway);
+    SendTrayMouse(mouseMessage);
+    KillTimer(nullptr, timer);
+    KillTimer(nullptr, guard);
+    return openedMenu;
+}
+
+struct ShownBox {
+    std::string caption;
+    std::string text;
+    HWND owner = nullptr;
+    HICON icon = nullptr;
+};
+
+BOOL CALLBACK FindIconStatic(HWND child, LPARAM found) {
+    char name[32] = "";
+    GetClassNameA(child, name, sizeof name);
+    LONG style = GetWindowLongA(child, GWL_STYLE);
+    if (_stricmp(name, "Static") != 0 || (style & SS_TYPEMASK) != SS_ICON)
+        return TRUE;
+    *reinterpret_cast<HICON*>(found) =
+        reinterpret_cast<HICON>(SendMessageA(child, STM_GETICON, 0, 0));
+    return FALSE;
+}
+
+// The icon that a message box shows.
+HICON BoxIcon(HWND box) {
+    HICON icon = nullptr;
+    EnumChildWindows(box, FindIconStatic, reinterpret_cast<LPARAM>(&icon));
+    return icon;
+}
+
+// Sends a menu command that shows a message box; a second thread reads the
+// box (text, caption, owner, icon) and presses OK. Empty when none came.
+std::vector<ShownBox> BoxesShownBy(WPARAM command) {
+    std::vector<ShownBox> boxes;
+    std::thread watcher([&boxes] {
+        HWND box = WaitForMessageBox(GetCurrentProcessId(), BOX_TIMEOUT_MS);
+        if (!box)
+            return;
+        Sleep(100);
+        ShownBox shown;
+        SeenBox seen = ReadMessageBox(box);
+        shown.caption = seen.caption;
+        shown.text = seen.text;
+        shown.owner = GetWindow(box, GW_OWNER);
+        shown.icon = BoxIcon(box);
+        boxes.push_back(shown);
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    SendMenuCommand(command);
+    watcher.join();
+    return boxes;
+}
+
+// True when `upper` comes before `lower` in the Z order of top-level windows.
+bool Above(HWND upper, HWND lower) {
+    for (HWND window = GetTopWindow(nullptr); window; window = GetWindow(window, GW_HWNDNEXT)) {
+        if (window == upper)
+            return true;
+        if (window == lower)
+            return false;
+    }
+    return false;
+}
+
+bool QuitPosted() {
+    MSG message;
+    return PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
+}
+
+class TrayIcon : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SimReset();
+        SimAddDevice("Desk Microphone");
+        ASSERT_NE(StartMainWindow(), nullptr);
+        // Start-up adds the icon once the window is shown.
+        AddTrayIcon();
+    }
+    void TearDown() override {
+        if (IsWindow(mainWindow)) {
+            EXPECT_TRUE(CloseMainWindow());
+        }
+    }
+};
+
+} // namespace
+
+TEST(TrayProbe, ShellAnswersModifyOnlyForAnIconItHolds) {
+    // The other tests rely on this to see the icon from outside.
+    HWND window =
+        CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    const UINT id = 5;
+    EXPECT_FALSE(IconInTray(window, id));
+    NOTIFYICONDATAA icon = {};
+    icon.cbSize = NOTIFYICONDATAA_V3_SIZE;
+    icon.hWnd = window;
+    icon.uID = id;
+    icon.uFlags = NIF_ICON | NIF_TIP;
+    icon.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    lstrcpyA(icon.szTip, "probe");
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &icon)) << "no shell tray in this session";
+    EXPECT_TRUE(IconInTray(window, id));
+    EXPECT_FALSE(IconInTray(window, id + 1));
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &icon));
+    EXPECT_FALSE(IconInTray(window, id));
+    DestroyWindow(window);
+}
+
+TEST_F(TrayIcon, RecordNamesTheMainWindowIconOneAndTheCallbackMessage) {
+    EXPECT_EQ(trayIcon.cbSize, static_cast<DWORD>(NOTIFYICONDATAA_V3_SIZE));
+#ifndef _WIN64
+    // The shipped 32-bit build hands the shell the 504-byte record.
+    EXPECT_EQ(trayIcon.cbSize, 504u);
+#endif
+    EXPECT_EQ(trayIcon.hWnd, mainWindow);
+    EXPECT_EQ(trayIcon.uID, 1u);
+    EXPECT_EQ(trayIcon.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
+    EXPECT_EQ(trayIcon.uFlags, 7u);
+    EXPECT_EQ(trayIcon.uCallbackMessage, 1025u);
+    // This test program carries no icon resource; the executable's icon
+    // group is checked by the resources test.
+    EXPECT_EQ(trayIcon.hIcon, LoadIconA(moduleHandle, APP_ICON_NAME));
+    EXPECT_STREQ(trayIcon.szTip, "Kestrune");
+    // The rest of the record stays zero.
+    EXPECT_EQ(trayIcon.dwState, 0u);
+    EXPECT_EQ(trayIcon.dwStateMask, 0u);
+    EXPECT_STREQ(trayIcon.szInfo, "");
+    EXPECT_STREQ(trayIcon.szInfoTitle, "");
+    EXPECT_EQ(trayIcon.uTimeout, 0u);
+    EXPECT_EQ(trayIcon.dwInfoFlags, 0u);
+    EXPECT_TRUE(IsEqualGUID(trayIcon.guidItem, GUID{}));
+
+    EXPECT_TRUE(IconInTray(mainWindow));
+}
+
+TEST_F(TrayIcon, MenuHoldsShowHideSeparatorAboutAndExitInThatOrder) {
+    struct Item {
+        UINT type;
+        UINT id;
+        std::string text;
+    };
+    const Item expected[] = {
+        {MFT_STRING, IDM_SHOWHIDE, "Show/Hide Window"},
+        {MFT_SEPARATOR, 1, ""},
+        {MFT_STRING, IDM_ABOUT, "About"},
+        {MFT_STRING, IDM_EXIT, "Exit"},
+    };
+    ASSERT_TRUE(IsMenu(trayMenu));
+    ASSERT_EQ(GetMenuItemCount(trayMenu), 4);
+    for (int position = 0; position < 4; ++position) {
+        char text[64] = "";
+        MENUITEMINFOA info = {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STATE | MIIM_STRING | MIIM_SUBMENU;
+        info.dwTypeData = text;
+        info.cch = sizeof text;
+        ASSERT_TRUE(GetMenuItemInfoA(trayMenu, position, TRUE, &info)) << position;
+        const Item& item = expected[position];
+        EXPECT_EQ(info.fType, item.type) << position;
+        if (item.type != MFT_SEPARATOR) {
+            EXPECT_EQ(info.wID, item.id) << position;
+            EXPECT_EQ(text, item.text) << position;
+            // Nothing checked, greyed or default. (A separator always
+            // reports itself greyed.)
+            EXPECT_EQ(info.fState, 0u) << position;
+        }
+        EXPECT_EQ(info.hSubMenu, nullptr) << position;
+    }
+}
+
+TEST_F(TrayIcon, DoubleClickOnTheIconHidesAndBringsBackTheWindow) {
+    RECT before;
+    GetWindowRect(mainWindow, &before);
+    SendTrayMouse(WM_LBUTTONDBLCLK);
+    EXPECT_FALSE(Visible());
+    EXPECT_TRUE(IsWindow(mainWindow));
+
+    // Out of sight behind another window, then a double click brings it on top.
+    HWND other = CreateWindowExA(0, "Static", "other", WS_POPUP | WS_VISIBLE, before.left,
+                                 before.top, 200, 200, nullptr, nullptr, nullptr, nullptr);
+    SetForegroundWindow(other);
+    SendTrayMouse(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(Visible());
+    EXPECT_FALSE(IsIconic(mainWindow));
+    EXPECT_EQ(GetForegroundWindow(), mainWindow);
+    EXPECT_TRUE(Above(mainWindow, other)) << "not brought on top";
+    RECT after;
+    GetWindowRect(mainWindow, &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << "moved or resized";
+    DestroyWindow(other);
+}
+
+TEST_F(TrayIcon, LeftOrRightButtonDownOpensTheMenuAtTheCursor) {
+    const POINT cursor = {300, 400};
+    for (WORD button : {WORD(WM_RBUTTONDOWN), WORD(WM_LBUTTONDOWN)}) {
+        SetCursorPos(cursor.x, cursor.y);
+        OpenedMenu opened = OpenMenuWith(button);
+        ASSERT_TRUE(opened.seen) << "no menu for mouse message " << button;
+        EXPECT_EQ(opened.menu, trayMenu) << button;
+        // Its bottom-left corner sits at the cursor.
+        EXPECT_EQ(opened.rect.left, cursor.x) << button;
+        EXPECT_EQ(opened.rect.bottom, cursor.y) << button;
+        EXPECT_TRUE(TopWindowsOf(GetCurrentProcessId(), MENU_CLASS).empty()) << "left open";
+        EXPECT_TRUE(Visible()) << "the menu alone must not hide the window";
+    }
+}
+
+TEST_F(TrayIcon, OtherMouseActivityOverTheIconDoesNothing) {
+    DefWindowProcSpy spy;
+    ASSERT_TRUE(spy.Installed());
+    const WORD others[] = {WM_MOUSEMOVE,     WM_LBUTTONUP,   WM_RBUTTONUP,
+                           WM_RBUTTONDBLCLK, WM_MBUTTONDOWN, WM_MBUTTONDBLCLK};
+    for (WORD mouse : others) {
+        OpenedMenu opened = OpenMenuWith(mouse);
+        EXPECT_FALSE(opened.seen) << "menu opened for " << mouse;
+        EXPECT_TRUE(Visible()) << mouse;
+    }
+    // Only the low word names the mouse message.
+    SendTrayMouse(WM_LBUTTONDBLCLK, 0x1234);
+    EXPECT_FALSE(Visible());
+    // Every one still went on to the default procedure.
+    EXPECT_EQ(spy.CallsFor(WM_TRAYICON).size(), std::size(others) + 1);
+}
+
+TEST_F(TrayIcon, ChoosingFromTheOpenMenuReachesTheWindowAsItsCommand) {
+    // Down, Enter picks the first item, "Show/Hide Window".
+    OpenedMenu opened = OpenMenuWith(WM_RBUTTONDOWN, {VK_DOWN, VK_RETURN});
+    ASSERT_TRUE(opened.seen);
+    RunLoopUntil([] { return !Visible(); }, 2000);
+    EXPECT_FALSE(Visible());
+
+    // Up, Enter picks the last one, "Exit".
+    opened = OpenMenuWith(WM_LBUTTONDOWN, {VK_UP, VK_RETURN});
+    ASSERT_TRUE(opened.seen);
+    RunLoopUntil([] { return !IsWindow(mainWindow); }, 2000);
+    EXPECT_FALSE(IsWindow(mainWindow));
+}
+
+TEST_F(TrayIcon, ShowHideCommandTogglesAndIgnoresTheHighWord) {
+    SendMenuCommand(IDM_SHOWHIDE);
+    EXPECT_FALSE(Visible());
+    SendMenuCommand(IDM_SHOWHIDE);
+    EXPECT_TRUE(Visible());
+    EXPECT_EQ(GetForegroundWindow(), mainWindow);
+    SendMenuCommand(MAKEWPARAM(IDM_SHOWHIDE, 1));
+    EXPECT_FALSE(Visible());
+}
+
+TEST_F(TrayIcon, AboutShowsSevenLinesOwnedByTheWindowVisibleOrHidden) {
+    const HICON information = LoadIconA(nullptr, IDI_INFORMATION);
+    ASSERT_NE(information, LoadIconA(nullptr, IDI_WARNING));
+    for (bool hidden : {false, true}) {
+        if (hidden)
+            ShowWindow(mainWindow, SW_HIDE);
+        std::vector<ShownBox> boxes = BoxesShownBy(IDM_ABOUT);
+        ASSERT_EQ(boxes.size(), 1u) << "hidden " << hidden;
+        EXPECT_EQ(boxes[0].caption, "About Kestrune");
+        EXPECT_EQ(boxes[0].text, ABOUT_TEXT);
+        EXPECT_EQ(boxes[0].owner, mainWindow);
+        EXPECT_EQ(boxes[0].icon, information);
+        EXPECT_TRUE(TopWindowsOf(GetCurrentProcessId(), DIALOG_CLASS).empty());
+    }
+
+    // Seven lines: the fixed ones, an address and a credit, no break at the end.
+    std::string text = ABOUT_TEXT;
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    lines.push_back(text.substr(start));
+    ASSERT_EQ(lines.size(), 7u);
+    EXPECT_EQ(lines[0], "Kestrune");
+    EXPECT_EQ(lines[1], "Version 1.3");
+    EXPECT_EQ(lines[2], "");
+    EXPECT_EQ(lines[3], "More great software available at:");
+    EXPECT_NE(lines[4], "");
+    EXPECT_EQ(lines[5], "");
+    EXPECT_NE(lines[6], "");
+    EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "a bare line feed";
+    EXPECT_STREQ(ABOUT_CAPTION, "About Kestrune");
+}
+
+TEST_F(TrayIcon, ExitClosesTheWindowAndUnknownCommandsDoNothing) {
+    for (WPARAM unknown : {WPARAM(1), WPARAM(4), WPARAM(0xFFFF)}) {
+        std::vector<ShownBox> boxes = BoxesShownBy(unknown);
+        EXPECT_TRUE(boxes.empty()) << unknown;
+        EXPECT_TRUE(Visible()) << unknown;
+    }
+    EXPECT_FALSE(QuitPosted());
+
+    SendMenuCommand(IDM_EXIT);
+    // WM_CLOSE was sent, so the window is gone before the command returns.
+    EXPECT_FALSE(IsWindow(mainWindow));
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_FALSE(IconInTray(mainWindow));
+}
+
+TEST_F(TrayIcon, MinimiseHidesInsteadAndOtherSystemCommandsPassOn) {
+    DefWindowProcSpy spy;
+    ASSERT_TRUE(spy.Installed());
+    // The low four bits carry how the command was given; they are ignored.
+    for (WPARAM minimise :
+         {WPARAM(SC_MINIMIZE), WPARAM(SC_MINIMIZE | 2), WPARAM(SC_MINIMIZE | 15)}) {
+        ShowWindow(mainWindow, SW_SHOWNORMAL);
+        LRESULT result = SendMessageA(mainWindow, WM_SYSCOMMAND, minimise, 0);
+        EXPECT_EQ(result, 0) << minimise;
+        EXPECT_FALSE(Visible()) << minimise;
+        EXPECT_FALSE(IsIconic(mainWindow)) << "minimised instead of hidden " << minimise;
+    }
+    EXPECT_TRUE(spy.CallsFor(WM_SYSCOMMAND).empty()) << "minimise reached DefWindowProcA";
+
+    ShowWindow(mainWindow, SW_SHOWNORMAL);
+    SendMessageA(mainWindow, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    SendMessageA(mainWindow, WM_SYSCOMMAND, SC_RESTORE, 0);
+    SendMessageA(mainWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+    std::vector<DefWindowProcSpy::Call> passed = spy.CallsFor(WM_SYSCOMMAND);
+    ASSERT_EQ(passed.size(), 3u);
+    EXPECT_EQ(passed[0].wParam, static_cast<WPARAM>(SC_MAXIMIZE));
+    EXPECT_EQ(passed[1].wParam, static_cast<WPARAM>(SC_RESTORE));
+    EXPECT_EQ(passed[2].wParam, static_cast<WPARAM>(SC_CLOSE));
+    // SC_CLOSE, handled by default, closes the window.
+    EXPECT_FALSE(IsWindow(mainWindow));
+    EXPECT_TRUE(QuitPosted());
+}
+
+// What the dialog saw of the teardown when its own destruction came.
+struct TeardownSeen {
+    bool dialogDestroyed = false;
+    bool iconInTray = true;
+    bool menuAlive = true;
+    bool fontsAlive = false;
+    bool quitPosted = true;
+};
+TeardownSeen teardownSeen;
+HMENU menuBeforeTeardown = nullptr;
+WNDPROC dialogProc = nullptr;
+HWND windowBeforeTeardown = nullptr;
+
+LRESULT CALLBACK WatchDialogDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) {
+        teardownSeen.dialogDestroyed = true;
+        teardownSeen.iconInTray = IconInTray(windowBeforeTeardown);
+        teardownSeen.menuAlive = IsMenu(menuBeforeTeardown) != FALSE;
+        teardownSeen.fontsAlive = GetObjectType(mainFont) == OBJ_FONT &&
+                                  GetObjectType(smallFont) == OBJ_FONT &&
+                                  GetObjectType(tinyFont) == OBJ_FONT;
+        teardownSeen.quitPosted = QuitPosted();
+    }
+    return CallWindowProcA(dialogProc, window, message, wParam, lParam);
+}
+
+TEST_F(TrayIcon, DestroyRemovesIconAndMenuThenTheDialogThenFontsAndQuits) {
+    ASSERT_TRUE(IsWindow(newLockDialogWindow));
+    ASSERT_TRUE(IconInTray(mainWindow));
+    menuBeforeTeardown = trayMenu;
+    windowBeforeTeardown = mainWindow;
+    HFONT fonts[] = {mainFont, smallFont, tinyFont};
+    dialogProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
+        newLockDialogWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchDialogDestroy)));
+
+    DefWindowProcSpy spy;
+    ASSERT_TRUE(spy.Installed());
+    HWND dialog = newLockDialogWindow;
+    // The system destroys owned windows before their owner's WM_DESTROY;
+    // without an owner, only the teardown's own call can end the dialog.
+    SetWindowLongPtrA(dialog, GWLP_HWNDPARENT, 0);
+    DestroyWindow(mainWindow);
+
+    // The dialog went after the icon and the menu, before the fonts and the quit.
+    ASSERT_TRUE(teardownSeen.dialogDestroyed);
+    EXPECT_FALSE(teardownSeen.iconInTray);
+    EXPECT_FALSE(teardownSeen.menuAlive);
+    EXPECT_TRUE(teardownSeen.fontsAlive);
+    EXPECT_FALSE(teardownSeen.quitPosted);
+
+    EXPECT_FALSE(IsWindow(dialog));
+    EXPECT_FALSE(IconInTray(windowBeforeTeardown));
+    for (HFONT font : fonts)
+        EXPECT_EQ(GetObjectType(font), 0u) << "font not deleted";
+    MSG quit;
+    ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(quit.wParam, 0u);
+    // The main window's WM_DESTROY is answered with 0, without the default
+    // procedure (the dialog's own goes there).
+    for (const DefWindowProcSpy::Call& call : spy.CallsFor(WM_DESTROY))
+        EXPECT_NE(call.window, windowBeforeTeardown);
+}
+
+TEST_F(TrayIcon, TaskbarCreatedAddsTheIconAgain) {
+    const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    // The shell restarted and lost every icon.
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &trayIcon));
+    ASSERT_FALSE(IconInTray(mainWindow));
+    SendMessageA(mainWindow, taskbarCreated, 0, 0);
+    EXPECT_TRUE(IconInTray(mainWindow));
+    // A second announcement while the icon is there leaves one icon.
+    SendMessageA(mainWindow, taskbarCreated, 0, 0);
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &trayIcon));
+    EXPECT_FALSE(IconInTray(mainWindow));
+}
+
+TEST(TrayIconBeforeStart, TaskbarCreatedBeforeTheIconWasAddedAddsNothing) {
+    SimReset();
+    SimAddDevice("Desk Microphone");
+    ASSERT_NE(StartMainWindow(), nullptr);
+    SendMessageA(mainWindow, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    EXPECT_FALSE(IconInTray(mainWindow));
+    // Start-up adds it afterwards as usual.
+    AddTrayIcon();
+    EXPECT_TRUE(IconInTray(mainWindow));
+    EXPECT_TRUE(CloseMainWindow());
+    EXPECT_FALSE(IconInTray(trayIcon.hWnd));
+}
