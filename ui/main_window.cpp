@@ -9,6 +9,7 @@
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/tray_icon.h"
+#include "ui/window_setup.h"
 
 namespace {
 
@@ -52,28 +53,6 @@ const ControlSpec CONTROLS[] = {
 // Stays 0 if the shell never registered it; no message has the number 0.
 UINT taskbarCreatedMessage = 0;
 
-HFONT CreateVerdana(HDC dc, int points) {
-    int height = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), 72);
-    return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                       OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Verdana");
-}
-
-// The window was asked for 400 x 265 as its outer size; grow it by the frame
-// so that the client area gets that size, and centre it on the desktop.
-// Returns the outer size asked for (before the tracking limits apply).
-SIZE SizeAndCentre(HWND window) {
-    RECT client, desktop, outer;
-    GetClientRect(window, &client);
-    GetClientRect(GetDesktopWindow(), &desktop);
-    GetWindowRect(window, &outer);
-    int width = 2 * (outer.right - outer.left) - (client.right - client.left);
-    int height = 2 * (outer.bottom - outer.top) - (client.bottom - client.top);
-    int x = (desktop.right - desktop.left - width) / 2;
-    int y = (desktop.bottom - desktop.top - height) / 2;
-    SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER);
-    return SIZE{width, height};
-}
-
 void Subclass(HWND control) {
     LONG_PTR previous =
         SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForwardToParentProc));
@@ -112,7 +91,7 @@ void SetFont(int id, HFONT font) {
 }
 
 bool OnCreate(HWND window) {
-    SIZE outer = SizeAndCentre(window);
+    SIZE outer = GrowToClientSizeAndCentre(window);
     InitCommonControls();
     HDC dc = GetDC(window);
     mainFont = CreateVerdana(dc, 10);

@@ -5,6 +5,7 @@
 #include "core/controls.h"
 #include "core/handles.h"
 #include "ui/main_window_class.h"
+#include "ui/window_setup.h"
 
 const char NEW_LOCK_DIALOG_CLASS[] = "NewLockDialog";
 
@@ -59,22 +60,9 @@ const ChildSpec CHILDREN[] = {
      WIDE, LIST_HEIGHT},
 };
 
-// Created at 290 x 100 as its outer size: grow it by the frame so that the
-// client area gets that size, and centre it on the desktop.
-void SizeAndCentre(HWND window) {
-    RECT client, desktop, outer;
-    GetClientRect(window, &client);
-    GetClientRect(GetDesktopWindow(), &desktop);
-    GetWindowRect(window, &outer);
-    int width = 2 * (outer.right - outer.left) - (client.right - client.left);
-    int height = 2 * (outer.bottom - outer.top) - (client.bottom - client.top);
-    int x = (desktop.right - desktop.left - width) / 2;
-    int y = (desktop.bottom - desktop.top - height) / 2;
-    SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER);
-}
-
 bool OnCreate(HWND window) {
-    SizeAndCentre(window);
+    // Created at 290 x 100 as its outer size: that becomes its client area.
+    GrowToClientSizeAndCentre(window);
     InitCommonControls();
     for (const ChildSpec& spec : CHILDREN)
         dialog.controls[spec.id] = CreateWindowExA(
@@ -90,10 +78,7 @@ bool OnCreate(HWND window) {
     SendMessageA(list, CB_SETCURSEL, 0, 0);
 
     HDC dc = GetDC(window);
-    int height = -MulDiv(FONT_POINTS, GetDeviceCaps(dc, LOGPIXELSY), 72);
-    dialog.font =
-        CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Verdana");
+    dialog.font = CreateVerdana(dc, FONT_POINTS);
     for (const ChildSpec& spec : CHILDREN)
         SendMessageA(dialog.controls[spec.id], WM_SETFONT, reinterpret_cast<WPARAM>(dialog.font),
                      TRUE);
