@@ -66,18 +66,22 @@ void ClickControl(HWND control) {
     ClickAt(CentreOf(ScreenRectOf(control)));
 }
 
-bool AddLockWithThePicker(const MainControls& main, DWORD processId, int device,
-                          std::string* failure) {
+HWND OpenPicker(const MainControls& main, DWORD processId, std::string* failure) {
     ClickTab(main, TabCount(main.tabs) - 1);
     HWND picker = WaitForTopWindow(processId, PICKER_CLASS);
     if (!picker) {
         *failure = "the picker did not open on \"+\"";
-        return false;
+        return nullptr;
     }
     if (IsWindowEnabled(main.window)) {
         *failure = "the main window stayed enabled under the picker";
-        return false;
+        return nullptr;
     }
+    return picker;
+}
+
+bool PickDevice(const MainControls& main, HWND picker, DWORD processId, int device,
+                std::string* failure) {
     HWND list = ControlById(picker, PICKER_LIST_ID);
     ClickControl(list);
     HWND dropped = WaitForDroppedList(processId);
@@ -98,6 +102,12 @@ bool AddLockWithThePicker(const MainControls& main, DWORD processId, int device,
         return false;
     }
     return true;
+}
+
+bool AddLockWithThePicker(const MainControls& main, DWORD processId, int device,
+                          std::string* failure) {
+    HWND picker = OpenPicker(main, processId, failure);
+    return picker && PickDevice(main, picker, processId, device, failure);
 }
 
 void DragSliderTo(const MainControls& main, int position) {

@@ -61,6 +61,14 @@ void ClickTab(const MainControls& main, int index);
 // Clicks the centre of a control (a check box, a button).
 void ClickControl(HWND control);
 
+// Clicks "+" and waits for the picker over the disabled main window; null
+// with a reason when it did not come.
+HWND OpenPicker(const MainControls& main, DWORD processId, std::string* failure);
+// In the open picker, picks item `device` from the drop-down list with the
+// mouse and clicks OK.
+bool PickDevice(const MainControls& main, HWND picker, DWORD processId, int device,
+                std::string* failure);
+
 // Opens the picker with "+", picks item `device` from its drop-down list with
 // the mouse and clicks OK; false with a reason when a step did not happen.
 bool AddLockWithThePicker(const MainControls& main, DWORD processId, int device,

@@ -111,6 +111,11 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(HEADSET) == DWORD(LevelFor(held)); }))
             << "device at " << SimGetVolume(HEADSET) << ", slider at " << held;
         EXPECT_EQ(TextOf(main.volumeValue), std::to_string(held));
+        // The slider's scroll messages pass through the tab control on their
+        // way to the main window; the strip must not scroll away from them.
+        RECT lockTab = TabScreenRect(main.tabs, 0);
+        EXPECT_GT(lockTab.right - lockTab.left, 20) << "the lock's tab left the strip";
+        EXPECT_TRUE(IsWindowVisible(main.closeTab));
 
         // Another program lowers the volume: the held level comes back.
         ASSERT_EQ(RunMixerTool("set 1 volume 20000"), 0);

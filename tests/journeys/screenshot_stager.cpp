@@ -1,0 +1,126 @@
+// Brings the real Kestrune.exe, with three simulated microphones, into each
+// state that the README shows, with real input, and asks tools/screenshots
+// to photograph the display at each one.
+//
+//   screenshot_stager REQUEST_DIR
+//
+// For each picture it writes REQUEST_DIR\NAME.rect holding "x y width height"
+// (the screen rectangle to keep) and waits until the script has removed the
+// file. Exit status: 0 done, 1 a step did not happen, 2 bad usage, 3 the
+// script did not take a picture in time.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <stdio.h>
+
+#include <string>
+
+#include "sim/sim_mixer.h"
+#include "tests/journeys/journey_common.h"
+
+namespace {
+
+const int SHOT_TIMEOUT_MS = 60000;
+const int SETTLE_MS = 500;
+const int HEADSET = 1;
+const int HELD_PERCENT = 70;
+
+const int DONE = 0;
+const int STEP_FAILED = 1;
+const int USAGE = 2;
+const int NO_PICTURE = 3;
+
+std::string requestDir;
+
+RECT Union(RECT a, RECT b) {
+    RECT both;
+    UnionRect(&both, &a, &b);
+    return both;
+}
+
+// Lets the program repaint, asks for the picture and waits until it is taken.
+bool Shoot(const char* name, RECT area) {
+    MoveMouseTo({0, 0});
+    Sleep(SETTLE_MS);
+    std::string path = requestDir + "\\" + name + ".rect";
+    std::string temporary = path + ".tmp";
+    char line[64];
+    snprintf(line, sizeof line, "%ld %ld %ld %ld\n", area.left, area.top, area.right - area.left,
+             area.bottom - area.top);
+    WriteFileBytes(temporary, line);
+    MoveFileA(temporary.c_str(), path.c_str());
+    printf("stager: %s ready\n", name);
+    fflush(stdout);
+    return WaitUntil([&] { return !FileExists(path); }, SHOT_TIMEOUT_MS);
+}
+
+int Fail(const std::string& why) {
+    printf("stager: %s\n", why.c_str());
+    return STEP_FAILED;
+}
+
+int Stage(KestruneProcess& kestrune, const std::string& directory) {
+    if (!kestrune.Start(directory))
+        return Fail("Kestrune.exe did not start");
+    HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
+    if (!window)
+        return Fail("no main window");
+    MainControls main = FindMainControls(window);
+    if (!WaitUntil([&] { return FileExists(directory + "\\config.ini"); }))
+        return Fail("config.ini was not made");
+
+    if (!Shoot("welcome", ScreenRectOf(window)))
+        return NO_PICTURE;
+
+    std::string failure;
+    HWND picker = OpenPicker(main, kestrune.Id(), &failure);
+    if (!picker)
+        return Fail(failure);
+    if (!Shoot("picker", Union(ScreenRectOf(window), ScreenRectOf(picker))))
+        return NO_PICTURE;
+    if (!PickDevice(main, picker, kestrune.Id(), HEADSET, &failure))
+        return Fail(failure);
+
+    ClickControl(main.volumeLock);
+    if (!WaitUntil([&] { return IsChecked(main.volumeLock); }))
+        return Fail("the volume lock did not switch on");
+    DragSliderTo(main, HELD_PERCENT);
+    ClickControl(main.muteLock);
+    if (!WaitUntil([&] { return IsChecked(main.muteLock); }))
+        return Fail("the mute lock did not switch on");
+    if (!Shoot("lock-page", ScreenRectOf(window)))
+        return NO_PICTURE;
+
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD status = 0;
+    if (!kestrune.WaitForExit(EXIT_TIMEOUT_MS, &status))
+        return Fail("Kestrune did not end");
+    return DONE;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        fprintf(stderr, "usage: screenshot_stager REQUEST_DIR\n");
+        return USAGE;
+    }
+    requestDir = argv[1];
+    SimReset();
+    SimAddDevice("Desk Microphone");
+    SimAddDevice("USB Headset Mic");
+    SimAddDevice("Line In");
+    SimSetVolume(0, 42000);
+    SimSetVolume(HEADSET, 30000);
+    SimSetVolume(2, 52000);
+
+    WineDrawnFrames frames;
+    std::string directory = MakeInstallDir();
+    int status;
+    {
+        KestruneProcess kestrune;
+        status = Stage(kestrune, directory);
+    }
+    RemoveInstallDir(directory);
+    return status;
+}
