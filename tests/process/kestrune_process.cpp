@@ -1,6 +1,12 @@
 #include "tests/process/kestrune_process.h"
 
+#include <commctrl.h>
+#include <shellapi.h>
+#include <string.h>
+
 #include <atomic>
+
+#include "core/controls.h"
 
 namespace {
 
@@ -45,6 +51,133 @@ void RemoveInstallDir(const std::string& directory) {
 
 bool FileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ReadFileBytes(const std::string& path, std::string* bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    bytes->clear();
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        bytes->append(buffer, got);
+    CloseHandle(file);
+    return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+    return ok && written == bytes.size();
+}
+
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= static_cast<DWORD>(timeoutMs))
+            return done();
+        Sleep(20);
+    }
+    return true;
+}
+
+namespace {
+
+struct ControlSearch {
+    int id;
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK MatchControl(HWND child, LPARAM param) {
+    auto* search = reinterpret_cast<ControlSearch*>(param);
+    char name[64] = "";
+    GetClassNameA(child, name, sizeof name);
+    if (GetDlgCtrlID(child) != search->id || _stricmp(name, search->className) != 0)
+        return TRUE;
+    search->found = child;
+    return FALSE;
+}
+
+const SIZE_T TAB_TEXT_SIZE = 256;
+
+} // namespace
+
+HWND FindControl(HWND top, int id, const char* className) {
+    ControlSearch search{id, className, nullptr};
+    EnumChildWindows(top, MatchControl, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool ReadTabTexts(HWND tabs, std::vector<std::string>* texts) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(tabs, &owner);
+    HANDLE process =
+        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, owner);
+    if (!process)
+        return false;
+    const SIZE_T size = sizeof(TCITEMA) + TAB_TEXT_SIZE;
+    BYTE* remote = static_cast<BYTE*>(
+        VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    bool ok = remote != nullptr;
+    texts->clear();
+    int count = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; ok && i < count; ++i) {
+        TCITEMA item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = reinterpret_cast<char*>(remote + sizeof(TCITEMA));
+        item.cchTextMax = static_cast<int>(TAB_TEXT_SIZE);
+        char text[TAB_TEXT_SIZE] = "";
+        ok = WriteProcessMemory(process, remote, &item, sizeof item, nullptr) &&
+             WriteProcessMemory(process, item.pszText, text, sizeof text, nullptr) &&
+             SendMessageA(tabs, TCM_GETITEMA, i, reinterpret_cast<LPARAM>(remote)) &&
+             ReadProcessMemory(process, item.pszText, text, sizeof text, nullptr);
+        text[TAB_TEXT_SIZE - 1] = '\0';
+        if (ok)
+            texts->push_back(text);
+    }
+    if (remote)
+        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    return ok;
+}
+
+bool ReadLockPage(HWND mainWindow, LockPageView* view) {
+    HWND tabs = FindControl(mainWindow, IDC_TABS, WC_TABCONTROLA);
+    HWND slider = FindControl(mainWindow, IDC_VOLSLIDER, TRACKBAR_CLASSA);
+    HWND value = FindControl(mainWindow, IDC_VOLVALUE, "Static");
+    HWND volumeLock = FindControl(mainWindow, IDC_VOLLOCK, "Button");
+    HWND muteLock = FindControl(mainWindow, IDC_MUTELOCK, "Button");
+    HWND muted = FindControl(mainWindow, IDC_MUTED, "Button");
+    if (!tabs || !slider || !value || !volumeLock || !muteLock || !muted)
+        return false;
+    if (!ReadTabTexts(tabs, &view->tabs))
+        return false;
+    view->selectedTab = static_cast<int>(SendMessageA(tabs, TCM_GETCURSEL, 0, 0));
+    view->slider = static_cast<int>(SendMessageA(slider, TBM_GETPOS, 0, 0));
+    char text[32] = "";
+    GetWindowTextA(value, text, sizeof text);
+    view->volumeText = text;
+    view->sliderEnabled = IsWindowEnabled(slider) != FALSE;
+    view->volumeLock = static_cast<int>(SendMessageA(volumeLock, BM_GETCHECK, 0, 0));
+    view->muteLock = static_cast<int>(SendMessageA(muteLock, BM_GETCHECK, 0, 0));
+    view->muted = static_cast<int>(SendMessageA(muted, BM_GETCHECK, 0, 0));
+    view->mutedEnabled = IsWindowEnabled(muted) != FALSE;
+    return true;
+}
+
+bool IconInTray(HWND window, UINT id) {
+    NOTIFYICONDATAA probe = {};
+    probe.cbSize = NOTIFYICONDATAA_V3_SIZE;
+    probe.hWnd = window;
+    probe.uID = id;
+    return Shell_NotifyIconA(NIM_MODIFY, &probe) != FALSE;
 }
 
 KestruneProcess::~KestruneProcess() {

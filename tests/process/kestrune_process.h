@@ -4,15 +4,53 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 // A fresh directory holding copies of Kestrune.exe and the simulated winmm.dll
 // from this test's own directory; removed again by RemoveInstallDir.
 std::string MakeInstallDir();
 void RemoveInstallDir(const std::string& directory);
 bool FileExists(const std::string& path);
+
+// A file's bytes exactly as stored; false when it cannot be read.
+bool ReadFileBytes(const std::string& path, std::string* bytes);
+bool WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// Asks done() every 20 ms until it is true or timeoutMs have passed; returns
+// its last answer.
+bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+
+// The descendant of a (possibly foreign) window with the given control ID
+// and window class; null if there is none.
+HWND FindControl(HWND top, int id, const char* className);
+
+// The texts of a tab control of another process. TCM_GETITEMA carries a
+// pointer, so the record and its text buffer are placed in that process.
+bool ReadTabTexts(HWND tabs, std::vector<std::string>* texts);
+
+// What the main window of another Kestrune process shows: its tab strip and
+// the controls of the lock page.
+struct LockPageView {
+    std::vector<std::string> tabs;
+    int selectedTab = -1;
+    int slider = -1;
+    std::string volumeText;
+    bool sliderEnabled = false;
+    int volumeLock = -1; // BM_GETCHECK answers
+    int muteLock = -1;
+    int muted = -1;
+    bool mutedEnabled = false;
+};
+bool ReadLockPage(HWND mainWindow, LockPageView* view);
+
+// True while the shell holds the icon (window, id): it answers NIM_MODIFY
+// only for an icon that it has. Once the window is destroyed the shell drops
+// its icons by itself, so this cannot show a removal at the end.
+bool IconInTray(HWND window, UINT id);
 
 class KestruneProcess {
   public:

@@ -1,1 +1,133 @@
+// The real Kestrune.exe in the notification area: its icon, hiding instead
+// of minimising, the double click that brings it back, the tray menu and the
+// shell's restart announcement.
 #include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/controls.h"
+#include "sim/sim_mixer.h"
+#include "tests/process/kestrune_process.h"
+#include "tests/support/message_boxes.h"
+
+namespace {
+
+const int START_TIMEOUT_MS = 20000;
+const int EXIT_TIMEOUT_MS = 15000;
+const int STEP_TIMEOUT_MS = 5000;
+const UINT TRAY_ICON_ID = 1;
+const char MENU_CLASS[] = "#32768";
+
+class TrayJourney : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SimReset();
+        SimAddDevice("Desk Microphone");
+        directory_ = MakeInstallDir();
+        ASSERT_TRUE(kestrune_.Start(directory_));
+        window_ = kestrune_.WaitForMainWindow(START_TIMEOUT_MS);
+        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return IconInTray(window_, TRAY_ICON_ID); }, STEP_TIMEOUT_MS))
+            << "no tray icon";
+    }
+    void TearDown() override {
+        if (window_ && IsWindow(window_)) {
+            PostMessageA(window_, WM_CLOSE, 0, 0);
+            DWORD status = 99;
+            EXPECT_TRUE(kestrune_.WaitForExit(EXIT_TIMEOUT_MS, &status)) << "did not end";
+            EXPECT_EQ(status, 0u);
+        }
+        RemoveInstallDir(directory_);
+    }
+
+    bool Visible() { return IsWindowVisible(window_) != FALSE; }
+
+    void PostTrayMouse(WORD mouseMessage) {
+        PostMessageA(window_, WM_TRAYICON, TRAY_ICON_ID, mouseMessage);
+    }
+
+    // Opens the tray menu with the given button and chooses with the keys.
+    void ChooseFromTrayMenu(WORD button, std::vector<WPARAM> keys) {
+        PostTrayMouse(button);
+        std::vector<HWND> menus;
+        ASSERT_TRUE(
+            WaitUntil([&] { return !(menus = TopWindowsOf(kestrune_.Id(), MENU_CLASS)).empty(); },
+                      STEP_TIMEOUT_MS))
+            << "the tray menu did not open";
+        for (WPARAM key : keys)
+            PostMessageA(menus[0], WM_KEYDOWN, key, 0);
+        EXPECT_TRUE(WaitUntil([&] { return TopWindowsOf(kestrune_.Id(), MENU_CLASS).empty(); },
+                              STEP_TIMEOUT_MS))
+            << "the tray menu stayed open";
+    }
+
+    std::string directory_;
+    KestruneProcess kestrune_;
+    HWND window_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(TrayJourney, MinimisingHidesAndADoubleClickOnTheIconBringsItBack) {
+    RECT before;
+    GetWindowRect(window_, &before);
+    PostMessageA(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !Visible(); }, STEP_TIMEOUT_MS)) << "still shown";
+    EXPECT_FALSE(IsIconic(window_)) << "minimised instead of hidden";
+    EXPECT_TRUE(IconInTray(window_, TRAY_ICON_ID));
+    Sleep(300);
+    DWORD status = 0;
+    EXPECT_FALSE(kestrune_.WaitForExit(0, &status)) << "hiding ended the program";
+
+    PostTrayMouse(WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitUntil([&] { return Visible(); }, STEP_TIMEOUT_MS)) << "not brought back";
+    EXPECT_FALSE(IsIconic(window_));
+    RECT after;
+    GetWindowRect(window_, &after);
+    EXPECT_TRUE(EqualRect(&before, &after)) << "moved or resized";
+    EXPECT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window_; }, STEP_TIMEOUT_MS));
+
+    // A second double click hides it again.
+    PostTrayMouse(WM_LBUTTONDBLCLK);
+    EXPECT_TRUE(WaitUntil([&] { return !Visible(); }, STEP_TIMEOUT_MS));
+}
+
+TEST_F(TrayJourney, MenuShowsAndHidesTheWindowAndOpensTheAboutBox) {
+    // Down, Enter: "Show/Hide Window", from a left and from a right click.
+    ChooseFromTrayMenu(WM_RBUTTONDOWN, {VK_DOWN, VK_RETURN});
+    EXPECT_TRUE(WaitUntil([&] { return !Visible(); }, STEP_TIMEOUT_MS)) << "not hidden";
+    ChooseFromTrayMenu(WM_LBUTTONDOWN, {VK_DOWN, VK_RETURN});
+    EXPECT_TRUE(WaitUntil([&] { return Visible(); }, STEP_TIMEOUT_MS)) << "not shown";
+
+    // Down, Down, Enter skips the separator and chooses "About".
+    ChooseFromTrayMenu(WM_RBUTTONDOWN, {VK_DOWN, VK_DOWN, VK_RETURN});
+    HWND box = WaitForMessageBox(kestrune_.Id(), STEP_TIMEOUT_MS);
+    ASSERT_NE(box, nullptr) << "no About box";
+    EXPECT_EQ(GetWindow(box, GW_OWNER), window_);
+    SeenBox about = AnswerMessageBox(box);
+    EXPECT_EQ(about.caption, "About Kestrune");
+    EXPECT_EQ(
+        about.text.rfind("Kestrune\r\nVersion 1.3\r\n\r\nMore great software available at:\r\n", 0),
+        0u)
+        << about.text;
+    EXPECT_TRUE(
+        WaitUntil([&] { return TopWindowsOf(kestrune_.Id(), "#32770").empty(); }, STEP_TIMEOUT_MS));
+}
+
+TEST_F(TrayJourney, IconIsAddedAgainWhenTheTaskbarIsCreated) {
+    // The shell restarts and has lost every icon.
+    NOTIFYICONDATAA lost = {};
+    lost.cbSize = NOTIFYICONDATAA_V3_SIZE;
+    lost.hWnd = window_;
+    lost.uID = TRAY_ICON_ID;
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &lost));
+    ASSERT_FALSE(IconInTray(window_, TRAY_ICON_ID));
+
+    // The new shell announces itself to every top-level window.
+    PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    EXPECT_TRUE(WaitUntil([&] { return IconInTray(window_, TRAY_ICON_ID); }, STEP_TIMEOUT_MS))
+        << "the icon did not come back";
+}

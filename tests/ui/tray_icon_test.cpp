@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -22,7 +23,7 @@
 namespace {
 
 const UINT TRAY_ICON_ID = 1;
-const int BOX_TIMEOUT_MS = 5000;
+const DWORD BOX_TIMEOUT_MS = 5000;
 const int MENU_TIMEOUT_MS = 5000;
 const UINT_PTR MENU_TIMER_ID = 77;
 const UINT MENU_TIMER_MS = 100;
@@ -30,7 +31,9 @@ const char MENU_CLASS[] = "#32768";
 const char DIALOG_CLASS[] = "#32770";
 
 // The shell answers NIM_MODIFY only for an icon it holds, so this tells from
-// outside whether the icon (window, id) is in the tray.
+// outside whether the icon (window, id) is in the tray. Wine's shell also
+// drops the icons of a destroyed window, so a removal is only seen while the
+// window still exists.
 bool IconInTray(HWND window, UINT id = TRAY_ICON_ID) {
     NOTIFYICONDATAA probe = {};
     probe.cbSize = NOTIFYICONDATAA_V3_SIZE;
@@ -124,12 +127,22 @@ HICON BoxIcon(HWND box) {
     return icon;
 }
 
-// Sends a menu command that shows a message box; a second thread reads the
-// box (text, caption, owner, icon) and presses OK. Empty when none came.
+// Sends a menu command and reads the message box that it shows, if any:
+// a second thread reads it (text, caption, owner, icon) and presses OK. The
+// command is sent, so once it has returned no box of its can come any more.
 std::vector<ShownBox> BoxesShownBy(WPARAM command) {
     std::vector<ShownBox> boxes;
-    std::thread watcher([&boxes] {
-        HWND box = WaitForMessageBox(GetCurrentProcessId(), BOX_TIMEOUT_MS);
+    std::atomic<bool> returned{false};
+    std::thread watcher([&boxes, &returned] {
+        HWND box = nullptr;
+        DWORD start = GetTickCount();
+        while (!box && !returned && GetTickCount() - start < BOX_TIMEOUT_MS) {
+            std::vector<HWND> found = TopWindowsOf(GetCurrentProcessId(), DIALOG_CLASS);
+            if (!found.empty())
+                box = found[0];
+            else
+                Sleep(20);
+        }
         if (!box)
             return;
         Sleep(100);
@@ -143,6 +156,7 @@ std::vector<ShownBox> BoxesShownBy(WPARAM command) {
         PostMessageA(box, WM_COMMAND, IDOK, 0);
     });
     SendMenuCommand(command);
+    returned = true;
     watcher.join();
     return boxes;
 }
@@ -389,7 +403,6 @@ TEST_F(TrayIcon, ExitClosesTheWindowAndUnknownCommandsDoNothing) {
     // WM_CLOSE was sent, so the window is gone before the command returns.
     EXPECT_FALSE(IsWindow(mainWindow));
     EXPECT_TRUE(QuitPosted());
-    EXPECT_FALSE(IconInTray(mainWindow));
 }
 
 TEST_F(TrayIcon, MinimiseHidesInsteadAndOtherSystemCommandsPassOn) {
@@ -471,7 +484,6 @@ TEST_F(TrayIcon, DestroyRemovesIconAndMenuThenTheDialogThenFontsAndQuits) {
     EXPECT_FALSE(teardownSeen.quitPosted);
 
     EXPECT_FALSE(IsWindow(dialog));
-    EXPECT_FALSE(IconInTray(windowBeforeTeardown));
     for (HFONT font : fonts)
         EXPECT_EQ(GetObjectType(font), 0u) << "font not deleted";
     MSG quit;
@@ -506,5 +518,4 @@ TEST(TrayIconBeforeStart, TaskbarCreatedBeforeTheIconWasAddedAddsNothing) {
     AddTrayIcon();
     EXPECT_TRUE(IconInTray(mainWindow));
     EXPECT_TRUE(CloseMainWindow());
-    EXPECT_FALSE(IconInTray(trayIcon.hWnd));
 }
