@@ -107,7 +107,16 @@ struct ShownBox {
     std::string text;
     HWND owner = nullptr;
     HICON icon = nullptr;
+    std::vector<int> buttons; // control IDs
 };
+
+BOOL CALLBACK CollectButton(HWND child, LPARAM ids) {
+    char name[32] = "";
+    GetClassNameA(child, name, sizeof name);
+    if (_stricmp(name, "Button") == 0 && IsWindowVisible(child))
+        reinterpret_cast<std::vector<int>*>(ids)->push_back(GetDlgCtrlID(child));
+    return TRUE;
+}
 
 BOOL CALLBACK FindIconStatic(HWND child, LPARAM found) {
     char name[32] = "";
@@ -152,6 +161,7 @@ std::vector<ShownBox> BoxesShownBy(WPARAM command) {
         shown.text = seen.text;
         shown.owner = GetWindow(box, GW_OWNER);
         shown.icon = BoxIcon(box);
+        EnumChildWindows(box, CollectButton, reinterpret_cast<LPARAM>(&shown.buttons));
         boxes.push_back(shown);
         PostMessageA(box, WM_COMMAND, IDOK, 0);
     });
@@ -348,6 +358,8 @@ TEST_F(TrayIcon, ChoosingFromTheOpenMenuReachesTheWindowAsItsCommand) {
 }
 
 TEST_F(TrayIcon, ShowHideCommandTogglesAndIgnoresTheHighWord) {
+    DefWindowProcSpy spy;
+    ASSERT_TRUE(spy.Installed());
     SendMenuCommand(IDM_SHOWHIDE);
     EXPECT_FALSE(Visible());
     SendMenuCommand(IDM_SHOWHIDE);
@@ -355,6 +367,8 @@ TEST_F(TrayIcon, ShowHideCommandTogglesAndIgnoresTheHighWord) {
     EXPECT_EQ(GetForegroundWindow(), mainWindow);
     SendMenuCommand(MAKEWPARAM(IDM_SHOWHIDE, 1));
     EXPECT_FALSE(Visible());
+    // Each command still went on to the default procedure.
+    EXPECT_EQ(spy.CallsFor(WM_COMMAND).size(), 3u);
 }
 
 TEST_F(TrayIcon, AboutShowsSevenLinesOwnedByTheWindowVisibleOrHidden) {
@@ -369,6 +383,7 @@ TEST_F(TrayIcon, AboutShowsSevenLinesOwnedByTheWindowVisibleOrHidden) {
         EXPECT_EQ(boxes[0].text, ABOUT_TEXT);
         EXPECT_EQ(boxes[0].owner, mainWindow);
         EXPECT_EQ(boxes[0].icon, information);
+        EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
         EXPECT_TRUE(TopWindowsOf(GetCurrentProcessId(), DIALOG_CLASS).empty());
     }
 
@@ -399,9 +414,17 @@ TEST_F(TrayIcon, ExitClosesTheWindowAndUnknownCommandsDoNothing) {
     }
     EXPECT_FALSE(QuitPosted());
 
+    DefWindowProcSpy spy;
+    ASSERT_TRUE(spy.Installed());
+    HWND window = mainWindow;
     SendMenuCommand(IDM_EXIT);
     // WM_CLOSE was sent, so the window is gone before the command returns.
     EXPECT_FALSE(IsWindow(mainWindow));
+    std::vector<DefWindowProcSpy::Call> closes = spy.CallsFor(WM_CLOSE);
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].window, window);
+    EXPECT_EQ(closes[0].wParam, 0u);
+    EXPECT_EQ(closes[0].lParam, 0);
     EXPECT_TRUE(QuitPosted());
 }
 
