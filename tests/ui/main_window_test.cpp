@@ -5,6 +5,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -546,4 +547,183 @@ TEST_F(MainWindowLifetime, CreationAndDestructionAreAnsweredWithoutDefaultProces
     // The spy saw the window's other messages going on.
     EXPECT_GE(callsOn(WM_SIZE), 1);
     EXPECT_GE(callsOn(WM_CLOSE), 1);
+}
+
+namespace {
+
+// A child window as it was asked to be created, and whether the tab control
+// already passed nested notifications on at that moment.
+struct CreatedChild {
+    HWND window;
+    HWND parent;
+    int id;
+    int x, y, width, height;
+    bool tabsForwarding;
+};
+std::vector<CreatedChild> createdChildren;
+
+LRESULT CALLBACK RecordCreatedChild(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTA* cs = reinterpret_cast<const CBT_CREATEWNDA*>(lParam)->lpcs;
+        if (cs->style & WS_CHILD) {
+            HWND tabs = Control(IDC_TABS);
+            bool forwarding = tabs && IsWindow(tabs) &&
+                              GetWindowLongPtrA(tabs, GWLP_WNDPROC) ==
+                                  reinterpret_cast<LONG_PTR>(ForwardToParentProc);
+            createdChildren.push_back({reinterpret_cast<HWND>(wParam), cs->hwndParent,
+                                       static_cast<int>(reinterpret_cast<INT_PTR>(cs->hMenu)),
+                                       cs->x, cs->y, cs->cx, cs->cy, forwarding});
+        }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+} // namespace
+
+TEST_F(MainWindowLifetime, CreatesTheControlsInOrderAndForwardsBeforeTheCreditLabel) {
+    createdChildren.clear();
+    HHOOK hook = SetWindowsHookExA(WH_CBT, RecordCreatedChild, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    HWND window = StartMainWindow();
+    UnhookWindowsHookEx(hook);
+    ASSERT_NE(window, nullptr);
+
+    // The controls' own children (the trackbar's, for instance) are not ours.
+    std::vector<CreatedChild> ours;
+    for (const CreatedChild& child : createdChildren)
+        for (int id = IDC_TABS; id <= IDC_CREDITS; ++id)
+            if (child.window == Control(id))
+                ours.push_back(child);
+    ASSERT_EQ(ours.size(), 12u);
+
+    // The tab control starts at the outer size asked for the window, before
+    // the height limit cut it.
+    RECT outer = OuterRect(mainWindow);
+    RECT client = ClientRect(mainWindow);
+    int askedWidth = CLIENT_WIDTH + Width(outer) - Width(client);
+    int askedHeight = FIXED_HEIGHT + Height(outer) - Height(client);
+    struct Expected {
+        int x, y, width, height;
+    };
+    const Expected geometry[] = {
+        {0, 0, askedWidth, askedHeight},
+        {0, 0, 14, 14},
+        {10, 30, 170, 20},
+        {5, 5, 390, 255},
+        {19, 110, 170, 20},
+        {195, 110, 30, 20},
+        {19, 180, 160, 20},
+        {10, 130, 380, 30},
+        {5, 5, 390, 255},
+        {19, 180, 160, 20},
+        {19, 180, 130, 20},
+        {215, 225, 173, 30},
+    };
+    for (int i = 0; i < 12; ++i) {
+        const CreatedChild& child = ours[i];
+        const Expected& g = geometry[i];
+        SCOPED_TRACE("creation " + std::to_string(i + 1));
+        EXPECT_EQ(child.id, i + 1) << "out of order";
+        EXPECT_EQ(child.parent, GetParent(child.window));
+        EXPECT_EQ(child.x, g.x);
+        EXPECT_EQ(child.y, g.y);
+        EXPECT_EQ(child.width, g.width);
+        EXPECT_EQ(child.height, g.height);
+        EXPECT_EQ(child.tabsForwarding, child.id == IDC_CREDITS);
+    }
+}
+
+namespace {
+
+const DWORD DELAY_VOLUME_ID = 3;
+const DWORD DELAY_MUTE_ID = 4;
+const LONG SEVENTY_PERCENT = 45943;
+const int DELAY_ROUNDS = 300;
+const int ROUND_TIMEOUT_MS = 15000;
+
+// Starts mixsim.exe from this program's directory, as another program.
+HANDLE StartMixsim(const std::string& arguments, DWORD* processId) {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    strrchr(path, '\\')[1] = '\0';
+    std::string command = std::string("\"") + path + "mixsim.exe\" " + arguments;
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return nullptr;
+    CloseHandle(process.hThread);
+    *processId = process.dwProcessId;
+    return process.hProcess;
+}
+
+} // namespace
+
+// A measurement, not a check: how long after another program's volume change
+// the held volume is written back, from the mixer's own timestamps, while the
+// main loop runs as it does in the program. Run it by hand with
+// --gtest_also_run_disabled_tests.
+TEST(WriteBackDelay, DISABLED_MeasureOverHundredsOfOutsideChanges) {
+    SimReset();
+    SimAddDevice("Desk Microphone");
+    SimSetControlIds(0, DELAY_VOLUME_ID, DELAY_MUTE_ID);
+    ASSERT_NE(StartMainWindow(), nullptr);
+    DeviceLockTable[0].flags = LOCK_VOLUME;
+    DeviceLockTable[0].lockedVolume = SEVENTY_PERCENT;
+    PostMessageA(mainWindow, WM_ADDLOCK, 0, 0);
+    RunLoopFor(SETTLE_MS);
+    ASSERT_NE(DeviceLockTable[0].mixer, nullptr);
+
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    std::vector<double> delaysMs;
+    int missed = 0;
+    for (int round = 0; round < DELAY_ROUNDS; ++round) {
+        const DWORD level = round % 2 ? 20000 : 60000;
+        unsigned long long before = SimLogEnd();
+        DWORD otherId = 0;
+        HANDLE other = StartMixsim("set 0 volume " + std::to_string(level), &otherId);
+        ASSERT_NE(other, nullptr);
+        long long changedAt = 0, restoredAt = 0;
+        RunLoopUntil(
+            [&] {
+                unsigned long long sequence = before;
+                SimEvent event;
+                while (SimLogNext(&sequence, &event)) {
+                    if (event.call != SIM_CALL_SET_CONTROL_DETAILS)
+                        continue;
+                    if (event.processId == otherId && event.value == level)
+                        changedAt = event.time;
+                    else if (changedAt && event.processId == GetCurrentProcessId() &&
+                             event.value == static_cast<DWORD>(SEVENTY_PERCENT))
+                        restoredAt = event.time;
+                }
+                return restoredAt != 0 && WaitForSingleObject(other, 0) == WAIT_OBJECT_0;
+            },
+            ROUND_TIMEOUT_MS);
+        if (WaitForSingleObject(other, 0) != WAIT_OBJECT_0)
+            TerminateProcess(other, 1);
+        CloseHandle(other);
+        if (restoredAt)
+            delaysMs.push_back(1000.0 * static_cast<double>(restoredAt - changedAt) /
+                               static_cast<double>(frequency.QuadPart));
+        else
+            ++missed;
+    }
+    EXPECT_EQ(missed, 0) << "changes that were not written back";
+    ASSERT_FALSE(delaysMs.empty());
+    std::sort(delaysMs.begin(), delaysMs.end());
+    auto at = [&](double share) {
+        return delaysMs[std::min(
+            delaysMs.size() - 1,
+            static_cast<size_t>(share * static_cast<double>(delaysMs.size())))];
+    };
+    printf("write-back delay over %u changes: min %.3f ms, median %.3f ms, p90 %.3f ms, "
+           "max %.3f ms\n",
+           static_cast<unsigned>(delaysMs.size()), delaysMs.front(),
+           (delaysMs[(delaysMs.size() - 1) / 2] + delaysMs[delaysMs.size() / 2]) / 2, at(0.9),
+           delaysMs.back());
+    fflush(stdout);
+    EXPECT_TRUE(CloseMainWindow());
 }
