@@ -24,6 +24,8 @@ const int SHOT_TIMEOUT_MS = 60000;
 const int SETTLE_MS = 500;
 const int HEADSET = 1;
 const int HELD_PERCENT = 70;
+const int PAGE_UPS = 7;
+const int LINE_LEFTS = 2;
 
 const int DONE = 0;
 const int STEP_FAILED = 1;
@@ -69,6 +71,9 @@ int Stage(KestruneProcess& kestrune, const std::string& directory) {
     if (!WaitUntil([&] { return FileExists(directory + "\\config.ini"); }))
         return Fail("config.ini was not made");
 
+    // A click on the empty end of the strip makes it the active window.
+    RECT plus = TabScreenRect(main.tabs, TabCount(main.tabs) - 1);
+    ClickAt({(plus.right + ScreenRectOf(window).right) / 2, CentreOf(plus).y});
     if (!Shoot("welcome", ScreenRectOf(window)))
         return NO_PICTURE;
 
@@ -84,7 +89,19 @@ int Stage(KestruneProcess& kestrune, const std::string& directory) {
     ClickControl(main.volumeLock);
     if (!WaitUntil([&] { return IsChecked(main.volumeLock); }))
         return Fail("the volume lock did not switch on");
-    DragSliderTo(main, HELD_PERCENT);
+    // To 70 % with the slider's keys: End gives 100, each Page Up takes 4
+    // and each Left 1. (A drag would do as well, but its closing
+    // TB_THUMBPOSITION reaches the tab control through the forwarding and
+    // scrolls the strip; see the user journey.)
+    RECT channel = SliderChannelScreenRect(main.slider);
+    ClickAt({channel.right - 2, CentreOf(channel).y});
+    PressKey(VK_END);
+    for (int i = 0; i < PAGE_UPS; ++i)
+        PressKey(VK_PRIOR);
+    for (int i = 0; i < LINE_LEFTS; ++i)
+        PressKey(VK_LEFT);
+    if (!WaitUntil([&] { return SendMessageA(main.slider, TBM_GETPOS, 0, 0) == HELD_PERCENT; }))
+        return Fail("the slider did not reach 70");
     ClickControl(main.muteLock);
     if (!WaitUntil([&] { return IsChecked(main.muteLock); }))
         return Fail("the mute lock did not switch on");
