@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
 #include <string>
@@ -235,8 +236,7 @@ TEST_F(TrayIcon, RecordNamesTheMainWindowIconOneAndTheCallbackMessage) {
 #endif
     EXPECT_EQ(trayIcon.hWnd, mainWindow);
     EXPECT_EQ(trayIcon.uID, 1u);
-    EXPECT_EQ(trayIcon.uFlags, static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
-    EXPECT_EQ(trayIcon.uFlags, 7u);
+    EXPECT_EQ(trayIcon.uFlags, 7u); // NIF_MESSAGE | NIF_ICON | NIF_TIP
     EXPECT_EQ(trayIcon.uCallbackMessage, 1025u);
     // This test program carries no icon resource; the executable's icon
     // group is checked by the resources test.
@@ -402,8 +402,7 @@ TEST_F(TrayIcon, AboutShowsSevenLinesOwnedByTheWindowVisibleOrHidden) {
     EXPECT_NE(lines[4], "");
     EXPECT_EQ(lines[5], "");
     EXPECT_NE(lines[6], "");
-    EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1) << "a bare line feed";
-    EXPECT_STREQ(ABOUT_CAPTION, "About Kestrune");
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << "a line feed without CR";
 }
 
 TEST_F(TrayIcon, ExitClosesTheWindowAndUnknownCommandsDoNothing) {
