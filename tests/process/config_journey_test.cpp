@@ -70,8 +70,8 @@ class ConfigJourney : public ::testing::Test {
         return view;
     }
 
-    // Clicks one of the page's check boxes as the user would, and waits for
-    // the box to show the new state.
+    // Clicks one of the page's check boxes as the user would; the click is
+    // sent, so the program has handled it when this returns.
     void Click(HWND window, int id) {
         HWND box = FindControl(window, id, "Button");
         ASSERT_NE(box, nullptr) << "control " << id;
