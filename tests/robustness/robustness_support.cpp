@@ -185,6 +185,49 @@ bool ReadTabDevices(DWORD processId, HWND mainWindow, std::vector<LPARAM>* devic
     return ok;
 }
 
+bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    DWORD start = GetTickCount();
+    while (!done()) {
+        if (GetTickCount() - start >= static_cast<DWORD>(timeoutMs))
+            return done();
+        Sleep(1);
+    }
+    return true;
+}
+
+namespace {
+
+struct ControlSearch {
+    int id;
+    HWND found;
+};
+
+BOOL CALLBACK MatchControlId(HWND child, LPARAM param) {
+    auto* search = reinterpret_cast<ControlSearch*>(param);
+    if (GetDlgCtrlID(child) != search->id)
+        return TRUE;
+    search->found = child;
+    return FALSE;
+}
+
+} // namespace
+
+HWND FindControlById(HWND top, int id) {
+    ControlSearch search{id, nullptr};
+    EnumChildWindows(top, MatchControlId, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+void KestruneMixers(DWORD processId, HMIXER mixers[SIM_MAX_DEVICES]) {
+    for (int i = 0; i < SIM_MAX_DEVICES; ++i)
+        mixers[i] = nullptr;
+    unsigned long long sequence = 0;
+    for (const SimEvent& event : LogSince(&sequence))
+        if (event.processId == processId && event.call == SIM_CALL_OPEN &&
+            event.result == MMSYSERR_NOERROR && event.device >= 0 && event.device < SIM_MAX_DEVICES)
+            mixers[event.device] = reinterpret_cast<HMIXER>(static_cast<UINT_PTR>(event.handle));
+}
+
 bool CloseAndWait(KestruneProcess& kestrune, HWND window, DWORD* status) {
     PostMessageA(window, WM_CLOSE, 0, 0);
     return kestrune.WaitForExit(EXIT_TIMEOUT_MS, status);

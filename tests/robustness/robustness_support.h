@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,17 @@ HWND StartAndAnswerBoxes(KestruneProcess& kestrune, const std::string& directory
 // The item parameters (device indexes) of the tab control of another
 // process's main window, in tab order; false when they cannot be read.
 bool ReadTabDevices(DWORD processId, HWND mainWindow, std::vector<LPARAM>* devices);
+
+// Asks done() about every millisecond until it is true or timeoutMs have
+// passed; returns its last answer.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs);
+
+// The descendant window of top with the given control ID; null if none.
+HWND FindControlById(HWND top, int id);
+
+// Kestrune's open mixer handle of each device, from the opens it logged
+// (the latest successful one); null where none.
+void KestruneMixers(DWORD processId, HMIXER mixers[SIM_MAX_DEVICES]);
 
 // Posts WM_CLOSE and waits for the process to end; false when it did not end
 // in time, else *status holds its exit status.

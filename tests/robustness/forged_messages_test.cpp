@@ -1,0 +1,319 @@
+// Another process posts and sends Kestrune's main window (and the controls
+// that forward to it) random WM_ADDLOCK, WM_COMMAND, WM_HSCROLL,
+// MM_MIXM_CONTROL_CHANGE and WM_TRAYICON messages while four locks are active.
+//
+// Left out, because they open a modal loop that would wait for a user: the
+// tray icon's button-down notifications (the popup menu) and the About
+// command. Left out because it ends the program: the Exit command. Left out
+// because it legitimately changes a held value: WM_HSCROLL from the real
+// volume slider. Everything else goes in, including clicks on the close
+// button (a tab closes, its settings stay) and WM_ADDLOCK for present
+// devices (a closed lock comes back with its kept settings).
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+#include <stdint.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/robustness/robustness_support.h"
+
+namespace {
+
+const int MESSAGE_COUNT = 10000;
+const int CHECK_EVERY = 500;
+const int SEND_TIMEOUT_MS = 5000;
+const int RESTORE_TIMEOUT_MS = 3000;
+const unsigned long long SEED = 4242;
+
+const UINT WM_TRAYICON = WM_USER + 1;
+const UINT WM_ADDLOCK = WM_USER + 2;
+const int IDC_TABS = 1, IDC_CLOSETAB = 2, IDC_VOLGROUP = 4, IDC_VOLSLIDER = 8, IDC_MUTEGROUP = 9,
+          IDC_CREDITS = 12;
+const WORD IDM_SHOWHIDE = 0, IDM_ABOUT = 2, IDM_EXIT = 3;
+
+const LockSpec LOCKS[] = {
+    {"Desk Microphone", true, 70, true, true},
+    {"Headset Mic", true, 30, false, false},
+    {"Line In", false, 55, true, false},
+    {"Webcam Mic", true, 100, true, true},
+};
+const int LOCK_COUNT = sizeof LOCKS / sizeof LOCKS[0];
+
+DWORD VolumeId(int device) {
+    return 10 + device;
+}
+DWORD MuteId(int device) {
+    return 20 + device;
+}
+
+struct Rng {
+    uint64_t state;
+    uint64_t Next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+    bool Chance(int percent) { return Below(100) < percent; }
+};
+
+struct Forged {
+    HWND target;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+};
+
+class ForgedMessages : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SimReset();
+        for (int i = 0; i < LOCK_COUNT; ++i) {
+            SimAddDevice(LOCKS[i].deviceName.c_str());
+            SimSetControlIds(i, VolumeId(i), MuteId(i));
+        }
+        directory_ = MakeInstallDir();
+        ASSERT_TRUE(WriteBytes(directory_ + "\\config.ini",
+                               ConfigWithLocks(std::vector<LockSpec>(LOCKS, LOCKS + LOCK_COUNT))));
+    }
+    void TearDown() override { RemoveInstallDir(directory_); }
+
+    // A random value, or one of the values that handlers look at.
+    LPARAM SomeValue(Rng& rng) {
+        const LPARAM edges[] = {0,
+                                -1,
+                                1,
+                                LOCK_COUNT,
+                                LOCK_COUNT - 1,
+                                INT32_MAX,
+                                INT32_MIN,
+                                static_cast<LPARAM>(0xFFFFFFFFu)};
+        if (rng.Chance(40))
+            return edges[rng.Below(sizeof edges / sizeof edges[0])];
+        return static_cast<LPARAM>(rng.Next());
+    }
+
+    // A control of the main window other than the slider, the window itself,
+    // or nothing.
+    LPARAM SomeSender(Rng& rng) {
+        int id = 1 + rng.Below(IDC_CREDITS);
+        if (id == IDC_VOLSLIDER || rng.Chance(10))
+            return reinterpret_cast<LPARAM>(window_);
+        if (rng.Chance(10))
+            return 0;
+        return reinterpret_cast<LPARAM>(controls_[id]);
+    }
+
+    Forged Make(Rng& rng) {
+        Forged f = {window_, 0, 0, 0};
+        switch (rng.Below(5)) {
+        case 0:
+            f.message = WM_ADDLOCK;
+            f.wParam = rng.Chance(80) ? 0 : static_cast<WPARAM>(rng.Next());
+            f.lParam = rng.Chance(50) ? rng.Below(LOCK_COUNT + 2) - 1 : SomeValue(rng);
+            break;
+        case 1: {
+            f.message = WM_COMMAND;
+            WORD id = static_cast<WORD>(rng.Chance(70) ? rng.Below(16) : rng.Next());
+            WORD code = static_cast<WORD>(rng.Chance(60) ? BN_CLICKED : rng.Next());
+            f.lParam = rng.Chance(25) ? 0 : SomeSender(rng);
+            // As menu commands, the About box and Exit are left out, and
+            // Show/Hide (slow under Wine, as above) is made rare.
+            if (f.lParam == 0 && (id == IDM_ABOUT || id == IDM_EXIT))
+                id = static_cast<WORD>(id + 2);
+            if (f.lParam == 0 && id == IDM_SHOWHIDE && rng.Chance(80))
+                id = 1;
+            f.wParam = MAKEWPARAM(id, code);
+            // Some go to the controls that forward to the main window.
+            if (f.lParam != 0 && rng.Chance(30))
+                f.target = controls_[rng.Chance(50) ? IDC_VOLGROUP : IDC_MUTEGROUP];
+            break;
+        }
+        case 2:
+            f.message = WM_HSCROLL;
+            f.wParam = rng.Chance(60) ? MAKEWPARAM(rng.Below(9), rng.Below(200))
+                                      : static_cast<WPARAM>(rng.Next());
+            f.lParam = SomeSender(rng);
+            if (rng.Chance(30))
+                f.target = controls_[IDC_TABS];
+            break;
+        case 3: {
+            f.message = MM_MIXM_CONTROL_CHANGE;
+            int device = rng.Below(LOCK_COUNT);
+            HMIXER own = mixers_[device];
+            f.wParam = rng.Chance(70) && own ? reinterpret_cast<WPARAM>(own)
+                                             : static_cast<WPARAM>(SomeValue(rng));
+            int pick = rng.Below(3);
+            f.lParam = pick == 0 ? VolumeId(device) : pick == 1 ? MuteId(device) : SomeValue(rng);
+            break;
+        }
+        default: {
+            f.message = WM_TRAYICON;
+            const UINT events[] = {WM_MOUSEMOVE,   WM_LBUTTONUP,   WM_RBUTTONUP,
+                                   WM_CONTEXTMENU, WM_MBUTTONDOWN, 0x405};
+            UINT event = rng.Chance(80) ? events[rng.Below(sizeof events / sizeof events[0])]
+                                        : static_cast<WORD>(rng.Next());
+            // A double click shows or hides the window, which under Wine
+            // takes most of a second: a few of them are enough.
+            if (rng.Chance(2))
+                event = WM_LBUTTONDBLCLK;
+            else if (event == WM_LBUTTONDBLCLK)
+                event = WM_MOUSEMOVE;
+            // The popup menu is modal: no button-down for it.
+            if (event == WM_LBUTTONDOWN || event == WM_RBUTTONDOWN)
+                event = WM_MOUSEMOVE;
+            f.wParam = rng.Chance(80) ? 1 : static_cast<WPARAM>(rng.Next());
+            f.lParam = MAKELPARAM(event, rng.Below(65536));
+            break;
+        }
+        }
+        return f;
+    }
+
+    // Waits until the tab strip reads the same twice in a row.
+    bool StableTabs(std::vector<LPARAM>* tabs) {
+        std::vector<LPARAM> previous;
+        for (int i = 0; i < 20; ++i) {
+            DWORD_PTR answer = 0;
+            if (!SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS,
+                                     &answer))
+                return false;
+            Sleep(100);
+            if (!ReadTabDevices(kestrune_.Id(), window_, tabs))
+                return false;
+            if (i > 0 && *tabs == previous)
+                return true;
+            previous = *tabs;
+        }
+        return false;
+    }
+
+    // At most one tab per device, "+" last, the welcome tab only alone, and
+    // exactly the devices with a tab have an open mixer.
+    void CheckInvariants(const char* when) {
+        SCOPED_TRACE(when);
+        std::vector<LPARAM> tabs;
+        ASSERT_TRUE(StableTabs(&tabs)) << "the tab strip could not be read or did not settle";
+        ASSERT_GE(tabs.size(), 2u);
+        EXPECT_EQ(tabs.back(), -1) << "\"+\" is not last";
+        std::set<LPARAM> devices;
+        for (size_t i = 0; i + 1 < tabs.size(); ++i) {
+            if (tabs[i] == -1) {
+                EXPECT_EQ(tabs.size(), 2u) << "a welcome tab beside lock tabs";
+                continue;
+            }
+            EXPECT_GE(tabs[i], 0);
+            EXPECT_LT(tabs[i], LOCK_COUNT);
+            EXPECT_TRUE(devices.insert(tabs[i]).second) << "two tabs for device " << tabs[i];
+        }
+        for (int i = 0; i < LOCK_COUNT; ++i) {
+            SimDeviceInfo info = {};
+            SimGetDevice(i, &info);
+            EXPECT_EQ(info.openHandles, devices.count(i) ? 1 : 0)
+                << "device " << i << ": a lock tab and an open mixer go together";
+        }
+        finalTabs_ = devices;
+    }
+
+    std::string directory_;
+    KestruneProcess kestrune_;
+    HWND window_ = nullptr;
+    HWND controls_[IDC_CREDITS + 1] = {};
+    HMIXER mixers_[SIM_MAX_DEVICES] = {};
+    std::set<LPARAM> finalTabs_;
+};
+
+} // namespace
+
+TEST_F(ForgedMessages, RandomMessagesBreakNoInvariantAndChangeNoHeldValue) {
+    window_ = StartAndAnswerBoxes(kestrune_, directory_, 0, 300);
+    ASSERT_NE(window_, nullptr);
+    for (int id = 1; id <= IDC_CREDITS; ++id)
+        controls_[id] = FindControlById(window_, id);
+    ASSERT_NE(controls_[IDC_CLOSETAB], nullptr);
+    ASSERT_NE(controls_[IDC_VOLSLIDER], nullptr);
+    CheckInvariants("after start");
+    ASSERT_EQ(finalTabs_.size(), static_cast<size_t>(LOCK_COUNT));
+    KestruneMixers(kestrune_.Id(), mixers_);
+
+    Rng rng{SEED};
+    int sent = 0, posted = 0, closeClicks = 0;
+    for (int n = 1; n <= MESSAGE_COUNT && !HasFatalFailure(); ++n) {
+        Forged f = Make(rng);
+        if (f.message == WM_COMMAND && f.lParam && LOWORD(f.wParam) == IDC_CLOSETAB &&
+            HIWORD(f.wParam) == BN_CLICKED)
+            ++closeClicks;
+        if (rng.Chance(50)) {
+            ASSERT_TRUE(PostMessageA(f.target, f.message, f.wParam, f.lParam))
+                << "message " << n << " could not be posted";
+            ++posted;
+        } else {
+            DWORD_PTR answer = 0;
+            ASSERT_TRUE(SendMessageTimeoutA(f.target, f.message, f.wParam, f.lParam,
+                                            SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &answer))
+                << "message " << n << " (" << f.message << ", " << f.wParam << ", " << f.lParam
+                << ") was not answered";
+            ++sent;
+        }
+        if (n % CHECK_EVERY == 0) {
+            DWORD ended = 0;
+            ASSERT_FALSE(kestrune_.WaitForExit(0, &ended))
+                << "Kestrune ended with status " << ended << " after message " << n;
+            CheckInvariants(("after message " + std::to_string(n)).c_str());
+            // Mixer handles change when a lock comes back.
+            KestruneMixers(kestrune_.Id(), mixers_);
+        }
+    }
+    printf("%d sent, %d posted, %d clicks on the close button; %zu locks left\n", sent, posted,
+           closeClicks, finalTabs_.size());
+
+    // The locks that are left still hold their values against other programs.
+    OutsideProgram other;
+    for (LPARAM device : finalTabs_) {
+        const LockSpec& lock = LOCKS[device];
+        SCOPED_TRACE("device " + std::to_string(device));
+        if (lock.volEnabled) {
+            DWORD held = SimGetVolume(static_cast<int>(device));
+            ASSERT_EQ(other.SetVolume(static_cast<int>(device), held > 30000 ? 1000 : 60000),
+                      MMSYSERR_NOERROR);
+            EXPECT_TRUE(WaitFor([&] { return SimGetVolume(static_cast<int>(device)) == held; },
+                                RESTORE_TIMEOUT_MS))
+                << "volume not restored to " << held;
+        }
+        if (lock.muteEnabled) {
+            ASSERT_EQ(other.SetMute(static_cast<int>(device), lock.mute ? 0 : 1), MMSYSERR_NOERROR);
+            EXPECT_TRUE(
+                WaitFor([&] { return (SimGetMute(static_cast<int>(device)) != 0) == lock.mute; },
+                        RESTORE_TIMEOUT_MS))
+                << "mute not restored";
+        }
+    }
+
+    DWORD status = 99;
+    ASSERT_TRUE(CloseAndWait(kestrune_, window_, &status)) << "did not end after WM_CLOSE";
+    EXPECT_EQ(status, 0u);
+    // Saved: exactly the locks with a tab, each with the values it was loaded with.
+    std::vector<SavedLock> saved = ReadSavedLocks(directory_ + "\\config.ini");
+    std::vector<std::string> expectedNames, savedNames;
+    for (LPARAM device : finalTabs_)
+        expectedNames.push_back(LOCKS[device].deviceName);
+    for (const SavedLock& lock : saved) {
+        savedNames.push_back(lock.deviceName);
+        for (const LockSpec& spec : LOCKS) {
+            if (spec.deviceName != lock.deviceName)
+                continue;
+            SCOPED_TRACE(spec.deviceName);
+            EXPECT_EQ(lock.volEnabled, spec.volEnabled ? "true" : "false");
+            EXPECT_EQ(lock.volume, std::to_string(spec.volume));
+            EXPECT_EQ(lock.muteEnabled, spec.muteEnabled ? "true" : "false");
+            EXPECT_EQ(lock.mute, spec.mute ? "true" : "false");
+        }
+    }
+    EXPECT_EQ(savedNames, expectedNames);
+}
