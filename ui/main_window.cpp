@@ -247,6 +247,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 LRESULT CALLBACK ForwardToParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND || message == WM_HSCROLL)
         SendMessageA(GetParent(window), message, wParam, lParam);
+    // The tab control takes every WM_HSCROLL for one of its own scroll
+    // arrows and scrolls its strip by the position it carries: the slider's,
+    // passing through on its way up, is kept from it.
+    HWND sender = reinterpret_cast<HWND>(lParam);
+    if (message == WM_HSCROLL && sender && GetParent(sender) != window)
+        return 0;
     WNDPROC previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_USERDATA));
     return CallWindowProcA(previous, window, message, wParam, lParam);
 }
