@@ -16,7 +16,8 @@ namespace {
 const int MIN_TRACK_WIDTH = 330;
 const int FIXED_HEIGHT = 233;
 const int TRACKBAR_PAGE_SIZE = 4;
-const char CREDITS_TEXT[] = "Kestrune V1.3\n(c) 2025-2026 the Kestrune developers";
+// The second line must fit the label, 190 pixels wide, in one line.
+const char CREDITS_TEXT[] = "Kestrune V1.3\n(c) 2025-26 Kestrune authors";
 
 // Parent of a control: the main window (0) or another control by its ID.
 struct ControlSpec {
