@@ -238,8 +238,8 @@ TEST_F(TrayIcon, RecordNamesTheMainWindowIconOneAndTheCallbackMessage) {
     EXPECT_EQ(trayIcon.uID, 1u);
     EXPECT_EQ(trayIcon.uFlags, 7u); // NIF_MESSAGE | NIF_ICON | NIF_TIP
     EXPECT_EQ(trayIcon.uCallbackMessage, 1025u);
-    // This test program carries no icon resource; the executable's icon
-    // group is checked by the resources test.
+    // This test program carries the program's resources.
+    EXPECT_NE(trayIcon.hIcon, nullptr);
     EXPECT_EQ(trayIcon.hIcon, LoadIconA(moduleHandle, APP_ICON_NAME));
     EXPECT_STREQ(trayIcon.szTip, "Kestrune");
     // The rest of the record stays zero.
