@@ -89,10 +89,8 @@ int Stage(KestruneProcess& kestrune, const std::string& directory) {
     ClickControl(main.volumeLock);
     if (!WaitUntil([&] { return IsChecked(main.volumeLock); }))
         return Fail("the volume lock did not switch on");
-    // To 70 % with the slider's keys: End gives 100, each Page Up takes 4
-    // and each Left 1. (A drag would do as well, but its closing
-    // TB_THUMBPOSITION reaches the tab control through the forwarding and
-    // scrolls the strip; see the user journey.)
+    // To exactly 70 % with the slider's keys, so that the picture is the same
+    // every time: End gives 100, each Page Up takes 4 and each Left 1.
     RECT channel = SliderChannelScreenRect(main.slider);
     ClickAt({channel.right - 2, CentreOf(channel).y});
     PressKey(VK_END);
