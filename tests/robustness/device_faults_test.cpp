@@ -1,0 +1,225 @@
+// Reads, writes and opens that start to fail while locks are active: the
+// program runs on, writes exactly one diagnostic line per failed call, and a
+// lock without an open mixer makes no mixer call at all.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "core/device_lock.h"
+#include "tests/robustness/robustness_support.h"
+
+namespace {
+
+const int IDC_CLOSETAB = 2;
+const int IDC_TABS = 1;
+const UINT WM_ADDLOCK = WM_USER + 2;
+const int RESTORE_TIMEOUT_MS = 3000;
+const int FAULT_SPELL_MS = 300;
+
+const MMRESULT OPEN_FAULT_AT_START = 2;
+const MMRESULT READ_FAULT = 11;
+const MMRESULT WRITE_FAULT = 5;
+const MMRESULT OPEN_FAULT_LATER = 4;
+
+const LockSpec LOCKS[] = {
+    {"Desk Microphone", true, 60, true, true},
+    {"Headset Mic", true, 40, true, false},
+    {"Broken Mic", true, 50, true, true},
+};
+const int DESK = 0, HEADSET = 1, BROKEN = 2;
+const int LOCK_COUNT = sizeof LOCKS / sizeof LOCKS[0];
+
+std::string Hex(unsigned long value) {
+    char text[16];
+    snprintf(text, sizeof text, "%lX", value);
+    return text;
+}
+
+// The diagnostic line the program owes for one failed call.
+std::string LineFor(const SimEvent& event) {
+    std::string name = event.device >= 0 && event.device < LOCK_COUNT
+                           ? LOCKS[event.device].deviceName
+                           : std::string("?");
+    std::string code = std::to_string(event.result);
+    switch (event.call) {
+    case SIM_CALL_OPEN:
+        return "Failed to open mixer for  " + std::to_string(event.device) + ": 0x" +
+               Hex(event.result);
+    case SIM_CALL_GET_LINE_CONTROLS:
+        return "Error #" + code + " getting " + name +
+               (event.value == MIXERCONTROL_CONTROLTYPE_VOLUME ? " volume control!"
+                                                               : " mute control!");
+    case SIM_CALL_GET_CONTROL_DETAILS:
+        return "Error #" + code + " getting line info for " + name;
+    case SIM_CALL_SET_CONTROL_DETAILS:
+        return "Error #" + code + " setting line info for " + name;
+    default:
+        return "unexpected failed call " + std::string(SimCallName(event.call));
+    }
+}
+
+bool IsFailureLine(const std::string& line) {
+    return line.rfind("Error #", 0) == 0 || line.rfind("Failed to open mixer", 0) == 0;
+}
+
+class DeviceFaults : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SimReset();
+        for (const LockSpec& lock : LOCKS)
+            SimAddDevice(lock.deviceName.c_str());
+        SimSetFault(BROKEN, SIM_FAULT_OPEN, OPEN_FAULT_AT_START);
+        // Only what this run logs; the numbering goes on across resets.
+        sequence_ = SimLogEnd();
+        directory_ = MakeInstallDir();
+        ASSERT_TRUE(WriteBytes(directory_ + "\\config.ini",
+                               ConfigWithLocks(std::vector<LockSpec>(LOCKS, LOCKS + LOCK_COUNT))));
+    }
+    void TearDown() override { RemoveInstallDir(directory_); }
+
+    // Collects the log as the run goes, so that the ring never overwrites
+    // what has not been read.
+    void Collect() {
+        bool lost = false;
+        for (const SimEvent& event : LogSince(&sequence_, &lost))
+            if (event.processId == kestrune_.Id())
+                events_.push_back(event);
+        ASSERT_FALSE(lost) << "the event log overflowed; read it more often";
+    }
+
+    std::string directory_;
+    KestruneProcess kestrune_;
+    unsigned long long sequence_ = 0;
+    std::vector<SimEvent> events_;
+};
+
+} // namespace
+
+TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
+    HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, 300);
+    ASSERT_NE(window, nullptr);
+    OutsideProgram other;
+    const DWORD deskLevel = static_cast<DWORD>(PercentToLevel(LOCKS[DESK].volume));
+    const DWORD headsetLevel = static_cast<DWORD>(PercentToLevel(LOCKS[HEADSET].volume));
+    ASSERT_TRUE(WaitFor([&] { return SimGetVolume(DESK) == deskLevel; }, RESTORE_TIMEOUT_MS));
+    ASSERT_TRUE(WaitFor([&] { return SimGetMute(DESK) != 0; }, RESTORE_TIMEOUT_MS));
+    Collect();
+
+    // Reads of a muted-locked device fail: each failed read reads as "not
+    // muted", so the held state is written on every pass, and the program
+    // goes on.
+    SimSetFault(DESK, SIM_FAULT_READ, READ_FAULT);
+    Sleep(FAULT_SPELL_MS);
+    SimSetFault(DESK, SIM_FAULT_READ, 0);
+    Collect();
+    ASSERT_EQ(other.SetVolume(DESK, 1000), MMSYSERR_NOERROR);
+    EXPECT_TRUE(WaitFor([&] { return SimGetVolume(DESK) == deskLevel; }, RESTORE_TIMEOUT_MS))
+        << "the volume lock stopped working after failed reads";
+    EXPECT_NE(SimGetMute(DESK), 0u);
+    Collect();
+
+    // Writes fail: a volume restore fails once and is not retried; the mute
+    // poll tries again on every pass and succeeds once writes work again.
+    // Writes fail for every program, so the device is changed directly and
+    // the notification is posted as the mixer would post it.
+    HMIXER mixers[SIM_MAX_DEVICES];
+    KestruneMixers(kestrune_.Id(), mixers);
+    ASSERT_NE(mixers[HEADSET], nullptr);
+    SimDeviceInfo headset = {};
+    SimGetDevice(HEADSET, &headset);
+    SimSetFault(HEADSET, SIM_FAULT_WRITE, WRITE_FAULT);
+    SimSetVolume(HEADSET, 60000);
+    PostMessageA(window, MM_MIXM_CONTROL_CHANGE, reinterpret_cast<WPARAM>(mixers[HEADSET]),
+                 static_cast<LPARAM>(headset.volumeId));
+    SimSetMute(HEADSET, 1);
+    Sleep(FAULT_SPELL_MS);
+    Collect();
+    SimSetFault(HEADSET, SIM_FAULT_WRITE, 0);
+    EXPECT_TRUE(WaitFor([&] { return SimGetMute(HEADSET) == 0; }, RESTORE_TIMEOUT_MS))
+        << "the mute poll gave up after failed writes";
+    EXPECT_EQ(SimGetVolume(HEADSET), 60000u) << "a failed volume restore was retried";
+    ASSERT_EQ(other.SetVolume(HEADSET, 50000), MMSYSERR_NOERROR);
+    EXPECT_TRUE(WaitFor([&] { return SimGetVolume(HEADSET) == headsetLevel; }, RESTORE_TIMEOUT_MS))
+        << "the volume lock stopped working after failed writes";
+    Collect();
+
+    // The headset's lock is closed and added again while opens fail: from
+    // then on it has no mixer and makes no call.
+    HWND tabs = FindControlById(window, IDC_TABS);
+    std::vector<LPARAM> devices;
+    ASSERT_TRUE(ReadTabDevices(kestrune_.Id(), window, &devices));
+    int headsetTab = -1;
+    for (size_t i = 0; i < devices.size(); ++i)
+        if (devices[i] == HEADSET)
+            headsetTab = static_cast<int>(i);
+    ASSERT_GE(headsetTab, 0);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(
+        SendMessageTimeoutA(tabs, TCM_SETCURSEL, headsetTab, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+    SimSetFault(HEADSET, SIM_FAULT_OPEN, OPEN_FAULT_LATER);
+    ASSERT_TRUE(SendMessageTimeoutA(window, WM_COMMAND, MAKEWPARAM(IDC_CLOSETAB, BN_CLICKED),
+                                    reinterpret_cast<LPARAM>(FindControlById(window, IDC_CLOSETAB)),
+                                    SMTO_ABORTIFHUNG, 5000, &answer));
+    PostMessageA(window, WM_ADDLOCK, 0, HEADSET);
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return kestrune_.Output().find("Failed to open mixer for  1: 0x4") != std::string::npos;
+        },
+        RESTORE_TIMEOUT_MS));
+    Collect();
+    unsigned long long reopened = SimLogEnd();
+    ASSERT_EQ(other.SetVolume(HEADSET, 10000), MMSYSERR_NOERROR);
+    ASSERT_EQ(other.SetVolume(DESK, 10000), MMSYSERR_NOERROR);
+    EXPECT_TRUE(WaitFor([&] { return SimGetVolume(DESK) == deskLevel; }, RESTORE_TIMEOUT_MS))
+        << "the other locks stopped working";
+    Sleep(FAULT_SPELL_MS);
+    EXPECT_EQ(SimGetVolume(HEADSET), 10000u) << "a lock without a mixer changed its device";
+    Collect();
+
+    DWORD status = 99;
+    ASSERT_TRUE(CloseAndWait(kestrune_, window, &status));
+    EXPECT_EQ(status, 0u);
+    Collect();
+
+    // Exactly one line per failed call, in the order of the calls.
+    std::vector<std::string> expected, written;
+    int failedReads = 0, failedWrites = 0;
+    for (const SimEvent& event : events_) {
+        if (event.result == MMSYSERR_NOERROR || event.call == SIM_CALL_CLOSE)
+            continue;
+        expected.push_back(LineFor(event));
+        failedReads += event.call == SIM_CALL_GET_CONTROL_DETAILS;
+        failedWrites += event.call == SIM_CALL_SET_CONTROL_DETAILS;
+    }
+    for (const std::string& line : OutputLines(kestrune_.Output()))
+        if (IsFailureLine(line))
+            written.push_back(line);
+    EXPECT_GT(failedReads, 0);
+    EXPECT_GT(failedWrites, 0);
+    EXPECT_EQ(written, expected);
+    printf("%d failed reads, %d failed writes, %zu failure lines\n", failedReads, failedWrites,
+           written.size());
+
+    // After the opens, no call goes to a lock without an open mixer: none for
+    // the broken device, none for the headset after its failed reopen, and
+    // none on a null handle (which would reach mixer device 0).
+    bool opened = false;
+    for (const SimEvent& event : events_) {
+        if (event.call == SIM_CALL_OPEN) {
+            opened = true;
+            continue;
+        }
+        if (!opened)
+            continue; // the device listing at start-up
+        SCOPED_TRACE(std::string(SimCallName(event.call)) + " #" + std::to_string(event.sequence));
+        EXPECT_NE(event.handle, 0u) << "a call on a null handle";
+        EXPECT_NE(event.device, BROKEN) << "a call for the device whose mixer never opened";
+        if (event.sequence >= reopened) {
+            EXPECT_NE(event.device, HEADSET) << "a call for the lock whose reopen failed";
+        }
+    }
+}

@@ -1,0 +1,97 @@
+// Ten starts at once: exactly one main window survives and every other
+// process ends with status 0.
+//
+// The single-instance rule looks for an existing window before creating its
+// own, with nothing that orders two starts in between; if this test finds
+// more than one window, that window of time is the cause.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/robustness/robustness_support.h"
+
+namespace {
+
+const int STARTS = 10;
+const DWORD SETTLE_TIMEOUT_MS = 60000;
+
+BOOL CALLBACK CountKestruneWindow(HWND window, LPARAM param) {
+    char name[32] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (strcmp(name, "Kestrune") == 0)
+        reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> KestruneWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(CountKestruneWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+} // namespace
+
+TEST(InstanceStorm, TenStartsAtOnceLeaveOneWindowAndTheRestEndWithStatusZero) {
+    SimReset();
+    SimAddDevice("Desk Microphone");
+    SimAddDevice("Headset Mic");
+    std::string directory = MakeInstallDir();
+    ASSERT_TRUE(WriteBytes(directory + "\\config.ini",
+                           ConfigWithLocks({{"Headset Mic", true, 40, true, false}})));
+
+    std::vector<std::unique_ptr<KestruneProcess>> processes;
+    for (int i = 0; i < STARTS; ++i) {
+        processes.push_back(std::make_unique<KestruneProcess>());
+        ASSERT_TRUE(processes.back()->Start(directory)) << "start " << i;
+    }
+
+    // Wait until all but one have ended (or the time is up).
+    DWORD start = GetTickCount();
+    std::vector<bool> ended(STARTS, false);
+    std::vector<DWORD> status(STARTS, 99);
+    int running = STARTS;
+    while (GetTickCount() - start < SETTLE_TIMEOUT_MS) {
+        running = 0;
+        for (int i = 0; i < STARTS; ++i) {
+            if (!ended[i])
+                ended[i] = processes[i]->WaitForExit(0, &status[i]);
+            running += !ended[i];
+        }
+        if (running <= 1 && !KestruneWindows().empty())
+            break;
+        Sleep(100);
+    }
+    // A late window of a second survivor would show within this.
+    Sleep(2000);
+    for (int i = 0; i < STARTS; ++i)
+        if (!ended[i])
+            ended[i] = processes[i]->WaitForExit(0, &status[i]);
+
+    std::vector<HWND> windows = KestruneWindows();
+    int survivors = 0;
+    for (int i = 0; i < STARTS; ++i) {
+        if (ended[i]) {
+            EXPECT_EQ(status[i], 0u) << "process " << i << " ended with status " << status[i];
+        } else {
+            ++survivors;
+        }
+    }
+    EXPECT_EQ(windows.size(), 1u) << "main windows after " << STARTS << " starts at once";
+    EXPECT_EQ(survivors, 1) << "processes still running";
+
+    // Every survivor closes cleanly.
+    for (HWND window : windows)
+        PostMessageA(window, WM_CLOSE, 0, 0);
+    for (int i = 0; i < STARTS; ++i) {
+        if (ended[i])
+            continue;
+        DWORD last = 99;
+        EXPECT_TRUE(processes[i]->WaitForExit(15000, &last)) << "survivor " << i << " hangs";
+        EXPECT_EQ(last, 0u);
+    }
+    RemoveInstallDir(directory);
+}
