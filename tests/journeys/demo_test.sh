@@ -38,7 +38,9 @@ esac
 size="$(identify -format '%wx%h' "$build/demo/screenshot.png" 2>/dev/null)"
 [ "$size" = 408x233 ] || fail "no picture of the 408x233 window (got '$size')"
 [ -n "$display" ] || fail "the demo did not name its virtual display"
-[ ! -e "/tmp/.X11-unix/X${display#:}" ] || fail "the virtual display $display is still there"
+if DISPLAY="$display" timeout 10 xdotool getmouselocation >/dev/null 2>&1; then
+    fail "the virtual display $display is still there"
+fi
 if ps -eo args | grep -F "$build/demo/" | grep -v grep >/dev/null; then
     fail "processes of the demo are still running: $(ps -eo pid,args | grep -F "$build/demo/" | grep -v grep)"
 fi
