@@ -23,20 +23,42 @@ int PercentOf(unsigned level) {
     return static_cast<int>(lround(level * 100.0 / 65535.0));
 }
 
-int RunMixerTool(const std::string& arguments) {
+int RunMixerTool(const std::string& arguments, std::string* output) {
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0))
+        return -1;
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
     std::string exe = OwnDirectory() + "\\mixsim.exe";
     std::string commandLine = "\"" + exe + "\" " + arguments;
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
     PROCESS_INFORMATION info = {};
-    if (!CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &info))
+    BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                  nullptr, &startup, &info);
+    // Only the tool holds the write end now, so the pipe ends with it.
+    CloseHandle(writeEnd);
+    if (!started) {
+        CloseHandle(readEnd);
         return -1;
+    }
     DWORD status = static_cast<DWORD>(-1);
     if (WaitForSingleObject(info.hProcess, TOOL_TIMEOUT_MS) == WAIT_OBJECT_0)
         GetExitCodeProcess(info.hProcess, &status);
     else
         TerminateProcess(info.hProcess, 1);
+    // The tool's answers are a line or two, well within the pipe's buffer.
+    char buffer[512];
+    DWORD got = 0;
+    while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        if (output)
+            output->append(buffer, got);
+    CloseHandle(readEnd);
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     return static_cast<int>(status);

@@ -37,8 +37,8 @@ int PercentOf(unsigned level);
 
 // Runs mixsim.exe (beside the test program) with the arguments, as another
 // program changing the shared devices would; its exit status, or -1 when it
-// did not run or did not end within the wait.
-int RunMixerTool(const std::string& arguments);
+// did not run or did not end within the wait. What it prints goes to *output.
+int RunMixerTool(const std::string& arguments, std::string* output = nullptr);
 
 // The main window's controls, found once the window is there.
 struct MainControls {

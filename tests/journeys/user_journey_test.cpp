@@ -111,6 +111,10 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(HEADSET) == DWORD(LevelFor(held)); }))
             << "device at " << SimGetVolume(HEADSET) << ", slider at " << held;
         EXPECT_EQ(TextOf(main.volumeValue), std::to_string(held));
+        std::string toolSays;
+        ASSERT_EQ(RunMixerTool("get 1 volume", &toolSays), 0);
+        EXPECT_EQ(toolSays, std::to_string(LevelFor(held)) + "\r\n")
+            << "as the mixer tool reads it";
         // The slider's scroll messages pass through the tab control on their
         // way to the main window; the strip must not scroll away from them.
         RECT lockTab = TabScreenRect(main.tabs, 0);
