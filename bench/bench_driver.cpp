@@ -1,0 +1,707 @@
+// Runs Kestrune's benchmarks, each with its floor measured in the same run,
+// and prints them as a table. Started by tools/bench under Wine with the
+// simulated mixer; it plays "another program" that changes device levels.
+//
+//   bench_driver.exe [--changes N] [--starts N] [--idle SECONDS --sync DIR]
+//
+// The idle figures need the Linux side: for each program it idles, the
+// driver writes DIR\ready-NAME, tools/bench measures the CPU time of the
+// program and of its wineserver and writes DIR\cpu-NAME ("program server
+// seconds"), then DIR\done-NAME.
+#include <windows.h>
+#include <mmsystem.h>
+#include <psapi.h>
+
+#include <math.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "core/device_lock.h"
+#include "sim/sim_mixer.h"
+
+namespace {
+
+const int DEVICES = 4;
+const int HELD_PERCENT = 50;
+const int MIN_INTERVAL_MS = 2;
+const int MAX_INTERVAL_MS = 20;
+const int MUTE_CHANGES = 200;
+const DWORD START_TIMEOUT_MS = 30000;
+const DWORD EXIT_TIMEOUT_MS = 15000;
+const DWORD SETTLE_MS = 2000;
+const char KESTRUNE_CLASS[] = "Kestrune";
+const char BARE_CLASS[] = "KestruneBenchBare";
+
+double frequency = 1;
+std::string ownDir, workDir;
+
+long long Now() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+double Ms(long long ticks) {
+    return ticks * 1000.0 / frequency;
+}
+
+struct Rng {
+    uint64_t state;
+    uint64_t Next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Between(int low, int high) { return low + static_cast<int>(Next() % (high - low + 1)); }
+};
+
+// ---- statistics and the table ----
+
+struct Stats {
+    size_t count = 0;
+    double median = NAN, p90 = NAN, p99 = NAN, max = NAN;
+};
+
+double Percentile(const std::vector<double>& sorted, double q) {
+    size_t rank = static_cast<size_t>(ceil(q * sorted.size()));
+    return sorted[std::min(sorted.size() - 1, rank > 0 ? rank - 1 : 0)];
+}
+
+Stats Summarise(std::vector<double> values) {
+    Stats s;
+    s.count = values.size();
+    if (values.empty())
+        return s;
+    std::sort(values.begin(), values.end());
+    s.median = Percentile(values, 0.5);
+    s.p90 = Percentile(values, 0.9);
+    s.p99 = Percentile(values, 0.99);
+    s.max = values.back();
+    return s;
+}
+
+void Row(const char* figure, double value, double floor, const char* unit, const char* goal) {
+    char ratio[16] = "-";
+    if (!isnan(value) && !isnan(floor) && floor > 0)
+        snprintf(ratio, sizeof ratio, "%.2f", value / floor);
+    char v[32] = "n/a", f[32] = "n/a";
+    if (!isnan(value))
+        snprintf(v, sizeof v, "%.3f %s", value, unit);
+    if (!isnan(floor))
+        snprintf(f, sizeof f, "%.3f %s", floor, unit);
+    printf("%-44s %16s %16s %7s  %s\n", figure, v, f, ratio, goal);
+    fflush(stdout);
+}
+
+// ---- files and processes ----
+
+bool WriteText(const std::string& path, const std::string& text) {
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    fwrite(text.data(), 1, text.size(), file);
+    fclose(file);
+    return true;
+}
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    FILE* file = fopen(path.c_str(), "rb");
+    if (!file)
+        return text;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    fclose(file);
+    return text;
+}
+
+std::string Config(int locks, bool volumeLock, bool muteLock, bool muted) {
+    std::string text = "[default]\r\nconfiguredLocks=" + std::to_string(locks) + "\r\n";
+    for (int i = 0; i < locks; ++i) {
+        text += "[Lock " + std::to_string(i + 1) + "]\r\ndeviceName=Bench Mic " +
+                std::to_string(i + 1) + "\r\nvolEnabled=" + (volumeLock ? "true" : "false") +
+                "\r\nvolume=" + std::to_string(HELD_PERCENT) +
+                "\r\nmuteEnabled=" + (muteLock ? "true" : "false") +
+                "\r\nmute=" + (muted ? "true" : "false") + "\r\n";
+    }
+    return text;
+}
+
+void ResetDevices(int count) {
+    SimReset();
+    for (int i = 0; i < count; ++i)
+        SimAddDevice(("Bench Mic " + std::to_string(i + 1)).c_str());
+}
+
+struct Child {
+    PROCESS_INFORMATION info = {};
+    HWND window = nullptr;
+    long long started = 0, visible = 0;
+};
+
+SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+
+bool Start(Child& child, const std::string& exe, const std::string& arguments) {
+    // The diagnostic lines go to NUL: a cheap sink, as a missing console is.
+    static HANDLE sink = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     &inheritable, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = sink;
+    startup.hStdError = sink;
+    std::string path = workDir + "\\" + exe;
+    std::string commandLine = "\"" + path + "\" " + arguments;
+    child.started = Now();
+    return CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                          workDir.c_str(), &startup, &child.info) != 0;
+}
+
+// Waits for the child's window of the class to be visible, checking every
+// millisecond; notes when it was first seen.
+bool WaitVisible(Child& child, const char* className) {
+    DWORD begin = GetTickCount();
+    while (GetTickCount() - begin < START_TIMEOUT_MS) {
+        HWND window = FindWindowA(className, nullptr);
+        DWORD owner = 0;
+        if (window && GetWindowThreadProcessId(window, &owner) && owner == child.info.dwProcessId &&
+            IsWindowVisible(window)) {
+            child.visible = Now();
+            child.window = window;
+            return true;
+        }
+        Sleep(1);
+    }
+    return false;
+}
+
+void Finish(Child& child) {
+    if (!child.info.hProcess)
+        return;
+    if (child.window)
+        PostMessageA(child.window, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(child.info.hProcess, EXIT_TIMEOUT_MS) != WAIT_OBJECT_0) {
+        fprintf(stderr, "bench: a child did not end; ending it\n");
+        TerminateProcess(child.info.hProcess, 1);
+        WaitForSingleObject(child.info.hProcess, EXIT_TIMEOUT_MS);
+    }
+    CloseHandle(child.info.hProcess);
+    CloseHandle(child.info.hThread);
+    child = Child();
+}
+
+SIZE_T PeakWorkingSet(const Child& child) {
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof memory;
+    return GetProcessMemoryInfo(child.info.hProcess, &memory, sizeof memory)
+               ? memory.PeakWorkingSetSize
+               : 0;
+}
+
+// ---- the mixer, as another program ----
+
+HMIXER outside[SIM_MAX_DEVICES];
+
+MMRESULT OutsideSet(int device, DWORD type, DWORD value) {
+    if (!outside[device] &&
+        mixerOpen(&outside[device], device, 0, 0, MIXER_OBJECTF_WAVEIN) != MMSYSERR_NOERROR)
+        return MMSYSERR_ERROR;
+    MIXERCONTROLA control = {};
+    control.cbStruct = sizeof control;
+    MIXERLINECONTROLSA query = {};
+    query.cbStruct = sizeof query;
+    query.dwLineID = SIM_LINE_ID;
+    query.dwControlType = type;
+    query.cControls = 1;
+    query.cbmxctrl = sizeof control;
+    query.pamxctrl = &control;
+    HMIXEROBJ object = reinterpret_cast<HMIXEROBJ>(outside[device]);
+    MMRESULT r = mixerGetLineControlsA(object, &query,
+                                       MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE);
+    if (r != MMSYSERR_NOERROR)
+        return r;
+    MIXERCONTROLDETAILS_UNSIGNED detail = {value};
+    MIXERCONTROLDETAILS details = {};
+    details.cbStruct = sizeof details;
+    details.dwControlID = control.dwControlID;
+    details.cChannels = 1;
+    details.cbDetails = sizeof detail;
+    details.paDetails = &detail;
+    return mixerSetControlDetails(object, &details,
+                                  MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
+}
+
+void CloseOutside() {
+    for (HMIXER& handle : outside) {
+        if (handle)
+            mixerClose(handle);
+        handle = nullptr;
+    }
+}
+
+// Reads the log as it fills, so that the ring never overwrites unread events.
+struct LogReader {
+    unsigned long long next = 0;
+    bool lost = false;
+    std::vector<SimEvent> events;
+    void Begin() {
+        next = SimLogEnd();
+        events.clear();
+        lost = false;
+    }
+    void Pull() {
+        SimEvent event;
+        unsigned long long asked = next;
+        while (SimLogNext(&next, &event)) {
+            lost |= event.sequence != asked;
+            events.push_back(event);
+            asked = next;
+        }
+    }
+};
+
+DWORD HeldLevel() {
+    return static_cast<DWORD>(PercentToLevel(HELD_PERCENT));
+}
+
+// A level that reads as another percentage than the held one.
+DWORD OtherLevel(Rng& rng) {
+    for (;;) {
+        DWORD level = static_cast<DWORD>(rng.Between(0, 65535));
+        if (LevelToPercent(static_cast<int>(level)) != HELD_PERCENT)
+            return level;
+    }
+}
+
+// Changes volumes of devices 0..devices-1 at random intervals, as another
+// program; returns false if a change failed.
+bool ChangeVolumes(int devices, int changes, LogReader& log, uint64_t seed) {
+    Rng rng{seed};
+    for (int i = 0; i < changes; ++i) {
+        Sleep(rng.Between(MIN_INTERVAL_MS, MAX_INTERVAL_MS));
+        // Read before the change, when the last restore is long done, so the
+        // reader does not compete with the program for the mixer's lock.
+        log.Pull();
+        int device = rng.Between(0, devices - 1);
+        if (OutsideSet(device, MIXERCONTROL_CONTROLTYPE_VOLUME, OtherLevel(rng)) !=
+            MMSYSERR_NOERROR)
+            return false;
+    }
+    Sleep(200);
+    log.Pull();
+    return true;
+}
+
+// ---- the figures ----
+
+struct Delays {
+    Stats stats;
+    int missed = 0;
+    bool lost = false;
+};
+
+// Each outside volume change paired with Kestrune's write of the held level
+// on the same device.
+Delays RestoreDelays(int locks, int changes) {
+    Delays result;
+    ResetDevices(DEVICES);
+    WriteText(workDir + "\\config.ini", Config(locks, true, false, false));
+    Child kestrune;
+    if (!Start(kestrune, "Kestrune.exe", "") || !WaitVisible(kestrune, KESTRUNE_CLASS)) {
+        Finish(kestrune);
+        return result;
+    }
+    Sleep(SETTLE_MS);
+    LogReader log;
+    log.Begin();
+    bool ok = ChangeVolumes(locks, changes, log, 1000 + locks);
+    Finish(kestrune);
+    CloseOutside();
+    if (!ok)
+        return result;
+
+    DWORD self = GetCurrentProcessId();
+    std::vector<long long> pending(DEVICES, -1);
+    std::vector<double> delays;
+    for (const SimEvent& e : log.events) {
+        if (e.call != SIM_CALL_SET_CONTROL_DETAILS || e.result != MMSYSERR_NOERROR ||
+            e.device < 0 || e.device >= DEVICES)
+            continue;
+        if (e.processId == self) {
+            result.missed += pending[e.device] >= 0;
+            pending[e.device] = e.time;
+        } else if (e.value == HeldLevel() && pending[e.device] >= 0) {
+            delays.push_back(Ms(e.time - pending[e.device]));
+            pending[e.device] = -1;
+        }
+    }
+    for (long long p : pending)
+        result.missed += p >= 0;
+    result.stats = Summarise(delays);
+    result.lost = log.lost;
+    return result;
+}
+
+// The floor: the bare loop notes the dispatch of the mixer's notification.
+Delays DispatchDelays(int changes) {
+    Delays result;
+    ResetDevices(1);
+    std::string resultFile = workDir + "\\bare-dispatch.txt";
+    DeleteFileA(resultFile.c_str());
+    Child bare;
+    if (!Start(bare, "bench_bare.exe", "\"" + resultFile + "\" mixer") ||
+        !WaitVisible(bare, BARE_CLASS)) {
+        Finish(bare);
+        return result;
+    }
+    Sleep(SETTLE_MS);
+    LogReader log;
+    log.Begin();
+    bool ok = ChangeVolumes(1, changes, log, 1000);
+    Finish(bare);
+    CloseOutside();
+    if (!ok)
+        return result;
+
+    std::vector<long long> dispatched;
+    std::string text = ReadText(resultFile);
+    for (size_t at = text.find("dispatch "); at != std::string::npos;
+         at = text.find("dispatch ", at + 1))
+        dispatched.push_back(atoll(text.c_str() + at + 9));
+    std::vector<long long> changed;
+    for (const SimEvent& e : log.events)
+        if (e.processId == GetCurrentProcessId() && e.call == SIM_CALL_SET_CONTROL_DETAILS &&
+            e.result == MMSYSERR_NOERROR)
+            changed.push_back(e.time);
+    std::vector<double> delays;
+    size_t d = 0;
+    for (size_t i = 0; i < changed.size(); ++i) {
+        while (d < dispatched.size() && dispatched[d] < changed[i])
+            ++d;
+        bool beforeNext =
+            i + 1 == changed.size() || (d < dispatched.size() && dispatched[d] < changed[i + 1]);
+        if (d < dispatched.size() && beforeNext)
+            delays.push_back(Ms(dispatched[d] - changed[i]));
+        else
+            ++result.missed;
+    }
+    result.stats = Summarise(delays);
+    result.lost = log.lost;
+    return result;
+}
+
+struct MuteFigures {
+    Stats ms, passes;
+    int missed = 0;
+};
+
+// Mute changes that post no notification: only the loop's poll sees them.
+MuteFigures MuteRestore() {
+    MuteFigures result;
+    ResetDevices(1);
+    WriteText(workDir + "\\config.ini", Config(1, false, true, true));
+    Child kestrune;
+    if (!Start(kestrune, "Kestrune.exe", "") || !WaitVisible(kestrune, KESTRUNE_CLASS)) {
+        Finish(kestrune);
+        return result;
+    }
+    Sleep(SETTLE_MS);
+    SimSetNotify(0, FALSE);
+    LogReader log;
+    log.Begin();
+    Rng rng{77};
+    for (int i = 0; i < MUTE_CHANGES; ++i) {
+        Sleep(rng.Between(MIN_INTERVAL_MS, MAX_INTERVAL_MS));
+        log.Pull();
+        OutsideSet(0, MIXERCONTROL_CONTROLTYPE_MUTE, 0);
+    }
+    Sleep(200);
+    log.Pull();
+    Finish(kestrune);
+    CloseOutside();
+
+    DWORD self = GetCurrentProcessId();
+    long long pending = -1;
+    int reads = 0;
+    std::vector<double> ms, passes;
+    for (const SimEvent& e : log.events) {
+        if (e.device != 0 || e.result != MMSYSERR_NOERROR)
+            continue;
+        if (e.processId == self && e.call == SIM_CALL_SET_CONTROL_DETAILS) {
+            result.missed += pending >= 0;
+            pending = e.time;
+            reads = 0;
+        } else if (e.processId != self && pending >= 0) {
+            if (e.call == SIM_CALL_GET_CONTROL_DETAILS)
+                ++reads;
+            else if (e.call == SIM_CALL_SET_CONTROL_DETAILS) {
+                ms.push_back(Ms(e.time - pending));
+                passes.push_back(reads);
+                pending = -1;
+            }
+        }
+    }
+    result.ms = Summarise(ms);
+    result.passes = Summarise(passes);
+    return result;
+}
+
+struct Idle {
+    double programPercent = NAN, serverPercent = NAN, passesPerSecond = NAN;
+    SIZE_T peakWorkingSet = 0;
+};
+
+bool WaitForFile(const std::string& path, DWORD timeoutMs) {
+    DWORD begin = GetTickCount();
+    while (GetTickCount() - begin < timeoutMs) {
+        if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            return true;
+        Sleep(500);
+    }
+    return false;
+}
+
+// Leaves a program idle while tools/bench measures its CPU time: Kestrune
+// with `locks` locks, or the bare loop (bare) making `locks` reads a pass.
+Idle IdleRun(const std::string& name, bool bare, int locks, const std::string& sync, int seconds) {
+    Idle idle;
+    ResetDevices(DEVICES);
+    std::string resultFile = workDir + "\\bare-idle.txt";
+    Child child;
+    bool started;
+    if (bare) {
+        DeleteFileA(resultFile.c_str());
+        started = Start(child, "bench_bare.exe",
+                        "\"" + resultFile + "\" reads=" + std::to_string(locks)) &&
+                  WaitVisible(child, BARE_CLASS);
+    } else {
+        WriteText(workDir + "\\config.ini", Config(locks, true, true, true));
+        started = Start(child, "Kestrune.exe", "") && WaitVisible(child, KESTRUNE_CLASS);
+    }
+    if (!started) {
+        Finish(child);
+        return idle;
+    }
+    Sleep(SETTLE_MS);
+    unsigned long long firstEvent = SimLogEnd();
+    long long begin = Now();
+    WriteText(sync + "\\ready-" + name, std::to_string(child.info.dwProcessId) + "\n");
+    bool measured = WaitForFile(sync + "\\done-" + name, (seconds + 120) * 1000);
+    double elapsed = Ms(Now() - begin) / 1000;
+    unsigned long long events = SimLogEnd() - firstEvent;
+    idle.peakWorkingSet = PeakWorkingSet(child);
+    Finish(child);
+    if (!measured)
+        return idle;
+    double program = 0, server = 0, window = 0;
+    if (sscanf(ReadText(sync + "\\cpu-" + name).c_str(), "%lf %lf %lf", &program, &server,
+               &window) == 3 &&
+        window > 0) {
+        idle.programPercent = 100 * program / window;
+        idle.serverPercent = 100 * server / window;
+    }
+    if (bare) {
+        double passes = 0, runSeconds = 0;
+        if (sscanf(ReadText(resultFile).c_str(), "passes %lf seconds %lf", &passes, &runSeconds) ==
+                2 &&
+            runSeconds > 0)
+            idle.passesPerSecond = passes / runSeconds;
+    } else if (locks > 0) {
+        // Idle, the only calls are the poll's reads: one per lock and pass.
+        idle.passesPerSecond = events / static_cast<double>(locks) / elapsed;
+    }
+    return idle;
+}
+
+struct Startup {
+    Stats visible, loaded;
+};
+
+// Launch to visible window (and, for Kestrune, to the first poll after all
+// four locks are open), median over several starts after one warm-up start.
+Startup StartupTimes(bool bare, int starts) {
+    Startup result;
+    std::vector<double> visible, loaded;
+    ResetDevices(DEVICES);
+    WriteText(workDir + "\\config.ini", Config(DEVICES, true, false, false));
+    for (int run = 0; run <= starts; ++run) {
+        LogReader log;
+        log.Begin();
+        Child child;
+        std::string resultFile = workDir + "\\bare-start.txt";
+        bool ok = bare ? Start(child, "bench_bare.exe", "\"" + resultFile + "\"") &&
+                             WaitVisible(child, BARE_CLASS)
+                       : Start(child, "Kestrune.exe", "") && WaitVisible(child, KESTRUNE_CLASS);
+        long long ready = -1;
+        if (ok && !bare) {
+            DWORD begin = GetTickCount();
+            int opens = 0;
+            while (ready < 0 && GetTickCount() - begin < START_TIMEOUT_MS) {
+                log.Pull();
+                opens = 0;
+                for (const SimEvent& e : log.events) {
+                    if (e.processId != child.info.dwProcessId)
+                        continue;
+                    if (e.call == SIM_CALL_OPEN && e.result == MMSYSERR_NOERROR)
+                        ++opens;
+                    else if (opens == DEVICES && e.call == SIM_CALL_GET_CONTROL_DETAILS) {
+                        ready = e.time;
+                        break;
+                    }
+                }
+                Sleep(5);
+            }
+        }
+        long long started = child.started, shown = child.visible;
+        Finish(child);
+        if (run == 0 || !ok)
+            continue;
+        visible.push_back(Ms(shown - started));
+        if (ready >= 0)
+            loaded.push_back(Ms(ready - started));
+    }
+    result.visible = Summarise(visible);
+    result.loaded = Summarise(loaded);
+    return result;
+}
+
+long long FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return -1;
+    return (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+void CopyBeside(const char* name) {
+    CopyFileA((ownDir + "\\" + name).c_str(), (workDir + "\\" + name).c_str(), FALSE);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int changes = 1000, starts = 5, idleSeconds = 0;
+    std::string sync;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string option = argv[i];
+        if (option == "--changes")
+            changes = atoi(argv[i + 1]);
+        else if (option == "--starts")
+            starts = atoi(argv[i + 1]);
+        else if (option == "--idle")
+            idleSeconds = atoi(argv[i + 1]);
+        else if (option == "--sync")
+            sync = argv[i + 1];
+    }
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    frequency = static_cast<double>(f.QuadPart);
+
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    ownDir = path;
+    ownDir = ownDir.substr(0, ownDir.rfind('\\'));
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    workDir = std::string(temp) + "kestrune-bench";
+    CreateDirectoryA(workDir.c_str(), nullptr);
+    for (const char* name : {"Kestrune.exe", "winmm.dll", "bench_bare.exe"})
+        CopyBeside(name);
+
+    printf("%-44s %16s %16s %7s  %s\n", "figure", "Kestrune", "floor", "ratio", "goal");
+
+    Delays floor = DispatchDelays(changes);
+    for (int locks : {1, 4}) {
+        Delays restore = RestoreDelays(locks, changes);
+        char label[64];
+        const char* names[] = {"median", "p90", "p99", "max"};
+        double values[] = {restore.stats.median, restore.stats.p90, restore.stats.p99,
+                           restore.stats.max};
+        double floors[] = {floor.stats.median, floor.stats.p90, floor.stats.p99, floor.stats.max};
+        const char* goals[] = {"within 1.5x floor", "", "under 3 ms", ""};
+        for (int k = 0; k < 4; ++k) {
+            snprintf(label, sizeof label, "restore delay, %d lock%s, %s", locks,
+                     locks > 1 ? "s" : "", names[k]);
+            Row(label, values[k], floors[k], "ms", goals[k]);
+        }
+        printf("  (%zu restores of %d changes, %d unmatched%s; floor: %zu dispatches, %d "
+               "unmatched%s)\n",
+               restore.stats.count, changes, restore.missed, restore.lost ? ", LOG OVERFLOWED" : "",
+               floor.stats.count, floor.missed, floor.lost ? ", LOG OVERFLOWED" : "");
+    }
+
+    MuteFigures mute = MuteRestore();
+    // The bare loop alone, then with the mixer reads of 1 and 4 locks.
+    Idle bareIdle, bareReads[5];
+    std::vector<std::pair<int, Idle>> idles;
+    if (idleSeconds > 0 && !sync.empty()) {
+        bareIdle = IdleRun("bare", true, 0, sync, idleSeconds);
+        for (int locks : {1, 4})
+            bareReads[locks] = IdleRun("r" + std::to_string(locks), true, locks, sync, idleSeconds);
+        for (int locks : {0, 1, 4})
+            idles.push_back(
+                {locks, IdleRun("k" + std::to_string(locks), false, locks, sync, idleSeconds)});
+    }
+    double passMs = isnan(bareIdle.passesPerSecond) ? NAN : 1000 / bareIdle.passesPerSecond;
+    Row("mute restore without notification, median", mute.ms.median, passMs, "ms",
+        "ratio = loop passes");
+    Row("mute restore without notification, p99", mute.ms.p99, passMs, "ms", "");
+    Row("mute restore, poll passes median", mute.passes.median, 1, "", "within 2 passes");
+    Row("mute restore, poll passes p99", mute.passes.p99, 1, "", "");
+    Row("mute restore, poll passes max", mute.passes.max, 1, "", "");
+    printf("  (%zu restores of %d changes, %d unmatched)\n", mute.ms.count, MUTE_CHANGES,
+           mute.missed);
+
+    for (const auto& entry : idles) {
+        char label[64];
+        snprintf(label, sizeof label, "idle CPU, %d locks, Kestrune", entry.first);
+        Row(label, entry.second.programPercent, bareIdle.programPercent, "%", "");
+        snprintf(label, sizeof label, "idle CPU, %d locks, wineserver", entry.first);
+        Row(label, entry.second.serverPercent, bareIdle.serverPercent, "%", "");
+        snprintf(label, sizeof label, "idle CPU, %d locks, both", entry.first);
+        Row(label, entry.second.programPercent + entry.second.serverPercent,
+            bareIdle.programPercent + bareIdle.serverPercent, "%", "within 1.2x floor");
+        snprintf(label, sizeof label, "loop passes per second, %d locks", entry.first);
+        Row(label, entry.second.passesPerSecond, bareIdle.passesPerSecond, "/s", "");
+        if (entry.first > 0) {
+            // Where the rest goes: the same loop making the same mixer reads.
+            const Idle& reads = bareReads[entry.first];
+            snprintf(label, sizeof label, "  vs bare loop + %d mixer reads a pass, both",
+                     entry.first);
+            Row(label, entry.second.programPercent + entry.second.serverPercent,
+                reads.programPercent + reads.serverPercent, "%", "");
+            snprintf(label, sizeof label, "  vs bare loop + %d mixer reads, passes/s", entry.first);
+            Row(label, entry.second.passesPerSecond, reads.passesPerSecond, "/s", "");
+        }
+    }
+    if (idles.empty())
+        printf("  (idle CPU skipped: no --idle/--sync given)\n");
+    else
+        printf("  (CPU as percent of one core over %d s; floor: bare drain + Sleep(1) loop)\n",
+               idleSeconds);
+
+    Startup kestruneStart = StartupTimes(false, starts);
+    Startup bareStart = StartupTimes(true, starts);
+    Row("start-up to window visible, median", kestruneStart.visible.median,
+        bareStart.visible.median, "ms", "");
+    Row("start-up to 4 locks loaded, median", kestruneStart.loaded.median, bareStart.visible.median,
+        "ms", "");
+    printf("  (%zu and %zu starts after one warm-up each)\n", kestruneStart.visible.count,
+           bareStart.visible.count);
+
+    Row("exe size", FileSize(ownDir + "\\Kestrune.exe") / 1024.0,
+        FileSize(ownDir + "\\bench_bare.exe") / 1024.0, "KB", "under 300 KB");
+    if (!idles.empty())
+        Row("peak working set, 4 locks", idles.back().second.peakWorkingSet / 1048576.0,
+            bareIdle.peakWorkingSet / 1048576.0, "MB", "");
+    return 0;
+}
