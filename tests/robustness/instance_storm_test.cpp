@@ -1,9 +1,13 @@
 // Ten starts at once: exactly one main window survives and every other
 // process ends with status 0.
 //
-// The single-instance rule looks for an existing window before creating its
-// own, with nothing that orders two starts in between; if this test finds
-// more than one window, that window of time is the cause.
+// KNOWN FAULT, reported, kept failing on purpose: on this machine about one
+// run in three ends with two main windows and two running processes. The
+// single-instance rule looks for an existing window (FindWindowA) and only
+// later registers its class and creates its own window, with nothing that
+// orders two starts in between, so two starts that both look before either
+// has created its window both stay. Something held from before the look
+// until the window exists (a named mutex, say) would close that gap.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -17,7 +21,7 @@
 namespace {
 
 const int STARTS = 10;
-const DWORD SETTLE_TIMEOUT_MS = 60000;
+const DWORD SETTLE_TIMEOUT_MS = 25000;
 
 BOOL CALLBACK CountKestruneWindow(HWND window, LPARAM param) {
     char name[32] = "";
