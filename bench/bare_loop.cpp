@@ -1,12 +1,14 @@
 // The floor for the benchmarks: a bare window program with Kestrune's loop
 // shape (drain the queue, then Sleep(1)) and nothing else.
 //
-//   bench_bare.exe RESULT_FILE [mixer] [reads=N]
+//   bench_bare.exe RESULT_FILE [mixer] [reads=N] [msgwait]
 //
 // With "mixer" it opens mixer device 0 with its window as callback and notes
 // the moment each MM_MIXM_CONTROL_CHANGE is dispatched, without acting on it.
 // With "reads=N" every pass also reads the mute switch of devices 0 to N-1,
 // as Kestrune's poll does with N locks: the floor that includes the mixer.
+// With "msgwait" the 1 ms pause is a wait that a message ends at once
+// (MsgWaitForMultipleObjects), to show what that loop shape would give.
 // When its window is closed it writes to RESULT_FILE the number of loop
 // passes, the seconds they took and one "dispatch <counter>" line per
 // notification (QueryPerformanceCounter values).
@@ -89,6 +91,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     sscanf(commandLine, " \"%259[^\"]\"", resultFile) == 1 ||
         sscanf(commandLine, "%259s", resultFile);
     bool useMixer = strstr(commandLine, " mixer") != nullptr;
+    bool messageWait = strstr(commandLine, " msgwait") != nullptr;
     const char* readsOption = strstr(commandLine, " reads=");
     int reads = readsOption ? atoi(readsOption + 7) : 0;
     if (reads > MAX_READS)
@@ -138,7 +141,10 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         for (int i = 0; i < reads; ++i)
             ReadControl(readMixers[i], muteIds[i]);
         ++passes;
-        Sleep(1);
+        if (messageWait)
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+        else
+            Sleep(1);
     }
     QueryPerformanceCounter(&end);
 

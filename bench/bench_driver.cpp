@@ -353,13 +353,14 @@ Delays RestoreDelays(int locks, int changes) {
 }
 
 // The floor: the bare loop notes the dispatch of the mixer's notification.
-Delays DispatchDelays(int changes) {
+Delays DispatchDelays(int changes, bool messageWait) {
     Delays result;
     ResetDevices(1);
     std::string resultFile = workDir + "\\bare-dispatch.txt";
     DeleteFileA(resultFile.c_str());
     Child bare;
-    if (!Start(bare, "bench_bare.exe", "\"" + resultFile + "\" mixer") ||
+    if (!Start(bare, "bench_bare.exe",
+               "\"" + resultFile + "\" mixer" + (messageWait ? " msgwait" : "")) ||
         !WaitVisible(bare, BARE_CLASS)) {
         Finish(bare);
         return result;
@@ -619,7 +620,7 @@ int main(int argc, char** argv) {
 
     printf("%-44s %16s %16s %7s  %s\n", "figure", "Kestrune", "floor", "ratio", "goal");
 
-    Delays floor = DispatchDelays(changes);
+    Delays floor = DispatchDelays(changes, false);
     for (int locks : {1, 4}) {
         Delays restore = RestoreDelays(locks, changes);
         char label[64];
@@ -638,6 +639,14 @@ int main(int argc, char** argv) {
                restore.stats.count, changes, restore.missed, restore.lost ? ", LOG OVERFLOWED" : "",
                floor.stats.count, floor.missed, floor.lost ? ", LOG OVERFLOWED" : "");
     }
+
+    // Not a floor: the same bare loop waiting for messages instead of
+    // sleeping, for comparison with the loop shape that the program has.
+    Delays waiting = DispatchDelays(changes, true);
+    Row("bare loop with a message wait, dispatch median", waiting.stats.median, floor.stats.median,
+        "ms", "(for comparison)");
+    Row("bare loop with a message wait, dispatch p99", waiting.stats.p99, floor.stats.p99, "ms",
+        "");
 
     MuteFigures mute = MuteRestore();
     // The bare loop alone, then with the mixer reads of 1 and 4 locks.
