@@ -170,11 +170,15 @@ TEST(RealMixerJourney, ListsTheDevicesAndALockWritesAndReadsTheRealMixer) {
         std::string all = kestrune.Output();
         EXPECT_FALSE(HasMixerErrors(all.substr(listing.size()))) << all;
 
-        // Another program's change: Wine keeps each process's mixer values
-        // apart (this process still reads its own 20000), so here another
-        // program cannot reach the device that Kestrune holds. Where it can,
-        // the held mute must come back.
-        if (other.Volume() == 20000u) {
+        // Another program's change: a Wine mixer that keeps each process's
+        // values apart leaves this process reading about its own 20000, not
+        // the level of about 45943 that Kestrune wrote; then another program
+        // cannot reach the device that Kestrune holds. Where it can, the held
+        // mute must come back.
+        DWORD seen = other.Volume();
+        printf("note: the other program reads level %lu and mute %lu\n",
+               static_cast<unsigned long>(seen), static_cast<unsigned long>(other.Mute()));
+        if (seen < (20000u + 45943u) / 2) {
             printf("note: Wine's mixer keeps mixer values per process; the hold against "
                    "another program's change cannot be seen here\n");
         } else {
