@@ -25,7 +25,7 @@ const MMRESULT READ_FAULT = 11;
 const MMRESULT WRITE_FAULT = 5;
 const MMRESULT OPEN_FAULT_LATER = 4;
 
-const LockSpec LOCKS[] = {
+const LockSettings LOCKS[] = {
     {"Desk Microphone", true, 60, true, true},
     {"Headset Mic", true, 40, true, false},
     {"Broken Mic", true, 50, true, true},
@@ -70,14 +70,15 @@ class DeviceFaults : public ::testing::Test {
   protected:
     void SetUp() override {
         SimReset();
-        for (const LockSpec& lock : LOCKS)
+        for (const LockSettings& lock : LOCKS)
             SimAddDevice(lock.deviceName.c_str());
         SimSetFault(BROKEN, SIM_FAULT_OPEN, OPEN_FAULT_AT_START);
         // Only what this run logs; the numbering goes on across resets.
         sequence_ = SimLogEnd();
         directory_ = MakeInstallDir();
-        ASSERT_TRUE(WriteBytes(directory_ + "\\config.ini",
-                               ConfigWithLocks(std::vector<LockSpec>(LOCKS, LOCKS + LOCK_COUNT))));
+        ASSERT_TRUE(
+            WriteBytes(directory_ + "\\config.ini",
+                       ConfigWithLocks(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
     }
     void TearDown() override { RemoveInstallDir(directory_); }
 

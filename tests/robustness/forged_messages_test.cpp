@@ -36,7 +36,7 @@ const int IDC_TABS = 1, IDC_CLOSETAB = 2, IDC_VOLGROUP = 4, IDC_VOLSLIDER = 8, I
           IDC_CREDITS = 12;
 const WORD IDM_SHOWHIDE = 0, IDM_ABOUT = 2, IDM_EXIT = 3;
 
-const LockSpec LOCKS[] = {
+const LockSettings LOCKS[] = {
     {"Desk Microphone", true, 70, true, true},
     {"Headset Mic", true, 30, false, false},
     {"Line In", false, 55, true, false},
@@ -79,8 +79,9 @@ class ForgedMessages : public ::testing::Test {
             SimSetControlIds(i, VolumeId(i), MuteId(i));
         }
         directory_ = MakeInstallDir();
-        ASSERT_TRUE(WriteBytes(directory_ + "\\config.ini",
-                               ConfigWithLocks(std::vector<LockSpec>(LOCKS, LOCKS + LOCK_COUNT))));
+        ASSERT_TRUE(
+            WriteBytes(directory_ + "\\config.ini",
+                       ConfigWithLocks(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
     }
     void TearDown() override { RemoveInstallDir(directory_); }
 
@@ -276,7 +277,7 @@ TEST_F(ForgedMessages, RandomMessagesBreakNoInvariantAndChangeNoHeldValue) {
     // The locks that are left still hold their values against other programs.
     OutsideProgram other;
     for (LPARAM device : finalTabs_) {
-        const LockSpec& lock = LOCKS[device];
+        const LockSettings& lock = LOCKS[device];
         SCOPED_TRACE("device " + std::to_string(device));
         if (lock.volEnabled) {
             DWORD held = SimGetVolume(static_cast<int>(device));
@@ -305,14 +306,14 @@ TEST_F(ForgedMessages, RandomMessagesBreakNoInvariantAndChangeNoHeldValue) {
         expectedNames.push_back(LOCKS[device].deviceName);
     for (const SavedLock& lock : saved) {
         savedNames.push_back(lock.deviceName);
-        for (const LockSpec& spec : LOCKS) {
-            if (spec.deviceName != lock.deviceName)
+        for (const LockSettings& configured : LOCKS) {
+            if (configured.deviceName != lock.deviceName)
                 continue;
-            SCOPED_TRACE(spec.deviceName);
-            EXPECT_EQ(lock.volEnabled, spec.volEnabled ? "true" : "false");
-            EXPECT_EQ(lock.volume, std::to_string(spec.volume));
-            EXPECT_EQ(lock.muteEnabled, spec.muteEnabled ? "true" : "false");
-            EXPECT_EQ(lock.mute, spec.mute ? "true" : "false");
+            SCOPED_TRACE(configured.deviceName);
+            EXPECT_EQ(lock.volEnabled, configured.volEnabled ? "true" : "false");
+            EXPECT_EQ(lock.volume, std::to_string(configured.volume));
+            EXPECT_EQ(lock.muteEnabled, configured.muteEnabled ? "true" : "false");
+            EXPECT_EQ(lock.mute, configured.mute ? "true" : "false");
         }
     }
     EXPECT_EQ(savedNames, expectedNames);

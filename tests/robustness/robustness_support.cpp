@@ -18,10 +18,10 @@ const char* BoolText(bool value) {
 
 } // namespace
 
-std::string ConfigWithLocks(const std::vector<LockSpec>& locks) {
+std::string ConfigWithLocks(const std::vector<LockSettings>& locks) {
     std::string text = "[default]\r\nconfiguredLocks=" + std::to_string(locks.size()) + "\r\n";
     int number = 1;
-    for (const LockSpec& lock : locks) {
+    for (const LockSettings& lock : locks) {
         text += "[Lock " + std::to_string(number++) + "]\r\n";
         text += "deviceName=" + lock.deviceName + "\r\n";
         text += std::string("volEnabled=") + BoolText(lock.volEnabled) + "\r\n";

@@ -14,7 +14,7 @@
 #include "tests/support/message_boxes.h"
 
 // One lock section of a config.ini that the tests write.
-struct LockSpec {
+struct LockSettings {
     std::string deviceName;
     bool volEnabled;
     int volume; // percent
@@ -23,7 +23,7 @@ struct LockSpec {
 };
 
 // A well-formed config.ini holding the given locks as sections 1 to N.
-std::string ConfigWithLocks(const std::vector<LockSpec>& locks);
+std::string ConfigWithLocks(const std::vector<LockSettings>& locks);
 
 bool WriteBytes(const std::string& path, const std::string& bytes);
 bool ReadBytes(const std::string& path, std::string* bytes);

@@ -27,7 +27,7 @@ const int WARM_UP_CHANGES = 300;
 const int RESTORE_TIMEOUT_MS = 3000;
 const unsigned long long SEED = 99;
 
-const LockSpec LOCKS[] = {
+const LockSettings LOCKS[] = {
     {"Desk Microphone", true, 70, true, true},
     {"Headset Mic", true, 25, true, false},
     {"Line In", true, 0, true, true},
@@ -142,11 +142,11 @@ struct Rng {
 
 TEST(Soak, EveryOutsideChangeIsUndoneAndResourcesStayFlat) {
     SimReset();
-    for (const LockSpec& lock : LOCKS)
+    for (const LockSettings& lock : LOCKS)
         SimAddDevice(lock.deviceName.c_str());
     std::string directory = MakeInstallDir();
     ASSERT_TRUE(WriteBytes(directory + "\\config.ini",
-                           ConfigWithLocks(std::vector<LockSpec>(LOCKS, LOCKS + LOCK_COUNT))));
+                           ConfigWithLocks(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
     const char* setting = getenv("KESTRUNE_SOAK_CHANGES");
     int changes = setting && *setting ? atoi(setting) : SOAK_CHANGES;
 
