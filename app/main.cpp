@@ -1,6 +1,7 @@
 // Start-up, the single-instance rule, the main loop and shutdown.
 #include <windows.h>
 
+#include "app/single_instance.h"
 #include "core/device_lock.h"
 #include "core/handles.h"
 #include "ui/main_window_class.h"
@@ -42,8 +43,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     EnumerateCaptureDevices();
     moduleHandle = GetModuleHandleA(nullptr);
 
+    // From the look for a running window until this start has its own, no
+    // other start may look: both would find none and both would stay.
+    HANDLE startUp = EnterStartUp();
     HWND running = FindWindowA(PRODUCT_NAME, nullptr);
     if (running) {
+        LeaveStartUp(startUp);
         ShowWindow(running, SW_RESTORE);
         SetForegroundWindow(running);
         return 0;
@@ -51,9 +56,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
 
     // A windowed process has no console to wait on for a key press, so a
     // failed registration ends at once, after its diagnostic line.
-    if (!RegisterMainWindowClass(moduleHandle))
+    if (!RegisterMainWindowClass(moduleHandle)) {
+        LeaveStartUp(startUp);
         return 0;
+    }
     HWND window = CreateMainWindow(moduleHandle);
+    LeaveStartUp(startUp);
     if (!window)
         return 0;
     mainWindow = window;

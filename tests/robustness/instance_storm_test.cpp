@@ -1,13 +1,9 @@
 // Ten starts at once: exactly one main window survives and every other
 // process ends with status 0.
 //
-// KNOWN FAULT, reported, kept failing on purpose: on this machine about one
-// run in three ends with two main windows and two running processes. The
-// single-instance rule looks for an existing window (FindWindowA) and only
-// later registers its class and creates its own window, with nothing that
-// orders two starts in between, so two starts that both look before either
-// has created its window both stay. Something held from before the look
-// until the window exists (a named mutex, say) would close that gap.
+// Without a lock held from the look for a running window until the window
+// exists, about one run in three ended here with two windows and two
+// running processes.
 #include <gtest/gtest.h>
 
 #include <windows.h>
