@@ -20,7 +20,7 @@ const int TRACKBAR_PAGE_SIZE = 4;
 const char CREDITS_TEXT[] = "Kestrune V1.3\n(c) 2025-26 Kestrune authors";
 
 // Parent of a control: the main window (0) or another control by its ID.
-struct ControlSpec {
+struct ControlEntry {
     int id;
     const char* className;
     const char* text;
@@ -31,7 +31,7 @@ struct ControlSpec {
 };
 
 const DWORD CHILD = WS_CHILD | WS_VISIBLE;
-const ControlSpec CONTROLS[] = {
+const ControlEntry CONTROLS[] = {
     {IDC_TABS, WC_TABCONTROLA, "", CHILD | WS_CLIPSIBLINGS | TCS_OWNERDRAWFIXED, 0, 0, 0, 0, 0, 0},
     {IDC_CLOSETAB, "Button", "x", CHILD | BS_OWNERDRAW, 0, 0, 0, 0, 14, 14},
     {IDC_WELCOME, "Static", "", CHILD, 0, IDC_TABS, 10, 30, 170, 20},
@@ -63,24 +63,24 @@ void Subclass(HWND control) {
 // The tab control starts at the window's new outer size; the first WM_SIZE
 // after this fits it to the client area.
 void CreateControls(HWND window, SIZE outer) {
-    for (ControlSpec spec : CONTROLS) {
-        if (spec.id == IDC_TABS) {
-            spec.width = outer.cx;
-            spec.height = outer.cy;
+    for (ControlEntry entry : CONTROLS) {
+        if (entry.id == IDC_TABS) {
+            entry.width = outer.cx;
+            entry.height = outer.cy;
         }
-        if (spec.id == IDC_CREDITS) {
+        if (entry.id == IDC_CREDITS) {
             // Before the credit label: from here on the notifications of the
             // nested controls reach this window.
             Subclass(controlWindows[IDC_TABS]);
             Subclass(controlWindows[IDC_VOLGROUP]);
             Subclass(controlWindows[IDC_MUTEGROUP]);
         }
-        HWND parent = spec.parentId ? controlWindows[spec.parentId] : window;
-        controlWindows[spec.id] = CreateWindowExA(
-            spec.exStyle, spec.className, spec.text, spec.style, spec.x, spec.y, spec.width,
-            spec.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+        HWND parent = entry.parentId ? controlWindows[entry.parentId] : window;
+        controlWindows[entry.id] = CreateWindowExA(
+            entry.exStyle, entry.className, entry.text, entry.style, entry.x, entry.y, entry.width,
+            entry.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
             moduleHandle, nullptr);
-        if (spec.id == IDC_VOLSLIDER) {
+        if (entry.id == IDC_VOLSLIDER) {
             SendMessageA(controlWindows[IDC_VOLSLIDER], TBM_SETRANGE, TRUE, MAKELONG(0, 100));
             SendMessageA(controlWindows[IDC_VOLSLIDER], TBM_SETPAGESIZE, 0, TRACKBAR_PAGE_SIZE);
         }

@@ -38,7 +38,7 @@ struct NewLockDialog {
 };
 NewLockDialog dialog = {};
 
-struct ChildSpec {
+struct ChildEntry {
     int id;
     const char* className;
     const char* text;
@@ -49,7 +49,7 @@ struct ChildSpec {
 const int BUTTON_TOP = CLIENT_HEIGHT - BUTTON_HEIGHT - MARGIN;
 const int WIDE = CLIENT_WIDTH - 2 * MARGIN;
 // In creation order.
-const ChildSpec CHILDREN[] = {
+const ChildEntry CHILDREN[] = {
     {IDC_DLG_OK, "Button", "OK", 0, OK_CENTRE_X - BUTTON_WIDTH / 2, BUTTON_TOP, BUTTON_WIDTH,
      BUTTON_HEIGHT},
     {IDC_DLG_CANCEL, "Button", "Cancel", 0, CANCEL_CENTRE_X - BUTTON_WIDTH / 2, BUTTON_TOP,
@@ -64,11 +64,11 @@ bool OnCreate(HWND window) {
     // Created at 290 x 100 as its outer size: that becomes its client area.
     GrowToClientSizeAndCentre(window);
     InitCommonControls();
-    for (const ChildSpec& spec : CHILDREN)
-        dialog.controls[spec.id] = CreateWindowExA(
-            0, spec.className, spec.text, WS_CHILD | WS_VISIBLE | spec.style, spec.x, spec.y,
-            spec.width, spec.height, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
-            dialog.instance, nullptr);
+    for (const ChildEntry& entry : CHILDREN)
+        dialog.controls[entry.id] = CreateWindowExA(
+            0, entry.className, entry.text, WS_CHILD | WS_VISIBLE | entry.style, entry.x, entry.y,
+            entry.width, entry.height, window,
+            reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), dialog.instance, nullptr);
 
     // Unsorted and in index order, so an item's index is its device index.
     HWND list = dialog.controls[IDC_DLG_DEVICES];
@@ -79,8 +79,8 @@ bool OnCreate(HWND window) {
 
     HDC dc = GetDC(window);
     dialog.font = CreateVerdana(dc, FONT_POINTS);
-    for (const ChildSpec& spec : CHILDREN)
-        SendMessageA(dialog.controls[spec.id], WM_SETFONT, reinterpret_cast<WPARAM>(dialog.font),
+    for (const ChildEntry& entry : CHILDREN)
+        SendMessageA(dialog.controls[entry.id], WM_SETFONT, reinterpret_cast<WPARAM>(dialog.font),
                      TRUE);
     ReleaseDC(window, dc);
     return true;
