@@ -7,10 +7,11 @@
 #include <windows.h>
 
 #include <functional>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+// Starting the program in a directory of its own, its output, bounded waits.
+#include "tests/process/kestrune_process.h"
 
 // How long a journey waits for anything the program should do at once.
 const int REACT_TIMEOUT_MS = 5000;
@@ -34,7 +35,7 @@ class WineDrawnFrames {
     char previous_[16] = "";
 };
 
-// Polls the condition every 20 ms until it holds or timeoutMs has passed.
+// WaitUntil, with the time a journey allows for what should happen at once.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = REACT_TIMEOUT_MS);
 
 // Real input: SendInput puts it into the system input queue, which hands it
@@ -82,7 +83,6 @@ HWND WaitForTopWindow(DWORD processId, const char* className, int timeoutMs = RE
 
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
 
 // How many lines (CR LF) the text holds.
 int CountLines(const std::string& text);
@@ -98,38 +98,3 @@ struct SavedLock {
 // As the profile functions write a file that started as the default content:
 // [default] first, then the lock sections in order.
 std::string ConfigBytes(const std::vector<SavedLock>& locks, int configuredLocks);
-
-// A fresh directory holding copies of Kestrune.exe and the simulated winmm.dll
-// from this test's own directory; removed again by RemoveInstallDir.
-std::string MakeInstallDir();
-void RemoveInstallDir(const std::string& directory);
-bool FileExists(const std::string& path);
-
-// Kestrune.exe run as a child process, with its standard output collected
-// through a pipe. Ends the process if it still runs when it goes.
-class KestruneProcess {
-  public:
-    KestruneProcess() = default;
-    ~KestruneProcess();
-    KestruneProcess(const KestruneProcess&) = delete;
-    KestruneProcess& operator=(const KestruneProcess&) = delete;
-
-    // Starts <directory>\Kestrune.exe.
-    bool Start(const std::string& directory);
-    DWORD Id() const { return info_.dwProcessId; }
-
-    // Everything written to standard output so far.
-    std::string Output();
-    // The process's "Kestrune" window, once it has been shown; null after the wait.
-    HWND WaitForMainWindow(int timeoutMs);
-    // True with the exit status once the process has ended within the wait.
-    bool WaitForExit(int timeoutMs, DWORD* status);
-
-  private:
-    void ReadOutput();
-    PROCESS_INFORMATION info_ = {};
-    HANDLE outputPipe_ = nullptr;
-    std::thread reader_;
-    std::mutex mutex_;
-    std::string output_;
-};
