@@ -41,6 +41,8 @@ const int MAX_PERCENT = 100;
 const LONG MUTED = -1;
 
 // Attributes a plain file may carry and still count as the configuration.
+// A file with no other attribute may report FILE_ATTRIBUTE_NORMAL; taking it
+// for absent would overwrite the user's locks with the default file.
 const DWORD PLAIN_FILE_ATTRIBUTES =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL;
 const DWORD LOW_ATTRIBUTE_BITS = 0xFF;
