@@ -99,7 +99,8 @@ BOOL CALLBACK MatchControl(HWND child, LPARAM param) {
     auto* search = reinterpret_cast<ControlSearch*>(param);
     char name[64] = "";
     GetClassNameA(child, name, sizeof name);
-    if (GetDlgCtrlID(child) != search->id || _stricmp(name, search->className) != 0)
+    if (GetDlgCtrlID(child) != search->id ||
+        (search->className && _stricmp(name, search->className) != 0))
         return TRUE;
     search->found = child;
     return FALSE;

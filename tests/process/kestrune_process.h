@@ -25,8 +25,8 @@ bool WriteFileBytes(const std::string& path, const std::string& bytes);
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
 // The descendant of a (possibly foreign) window with the given control ID
-// and window class; null if there is none.
-HWND FindControl(HWND top, int id, const char* className);
+// and window class (any class when null); null if there is none.
+HWND FindControl(HWND top, int id, const char* className = nullptr);
 
 // The texts of a tab control of another process. TCM_GETITEMA carries a
 // pointer, so the record and its text buffer are placed in that process.

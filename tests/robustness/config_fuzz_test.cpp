@@ -475,7 +475,7 @@ TEST_F(ConfigFuzz, GeneratedFilesLoadAsTheirRulesSayAndSaveToFilesThatLoadCleanl
         std::string bytes = GenerateConfig(rng);
         // A name of its own per case: the profile functions cache files.
         std::string path = TempPath("kestrune-fuzz-" + std::to_string(seed) + ".ini");
-        ASSERT_TRUE(WriteBytes(path, bytes));
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
         SCOPED_TRACE("seed " + std::to_string(seed) + ", file:\n" + Shown(bytes));
 
         watch.Begin(seed);
@@ -515,7 +515,7 @@ TEST_F(ConfigFuzz, RealStartsAnswerEveryBoxEndWithStatusZeroAndLeaveAFileThatLoa
         LoadResult expected;
         for (int tries = 0; tries < 50; ++tries) {
             bytes = GenerateConfig(rng);
-            WriteBytes(probe, bytes);
+            WriteFileBytes(probe, bytes);
             expected = ReferenceLoad(probe);
             if (!expected.posted.empty() || !expected.boxes.empty())
                 break;
@@ -525,7 +525,7 @@ TEST_F(ConfigFuzz, RealStartsAnswerEveryBoxEndWithStatusZeroAndLeaveAFileThatLoa
 
         std::string directory = MakeInstallDir();
         std::string config = directory + "\\config.ini";
-        ASSERT_TRUE(WriteBytes(config, bytes));
+        ASSERT_TRUE(WriteFileBytes(config, bytes));
         KestruneProcess kestrune;
         std::vector<SeenBox> boxes;
         HWND window =

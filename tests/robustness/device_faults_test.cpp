@@ -77,8 +77,8 @@ class DeviceFaults : public ::testing::Test {
         sequence_ = SimLogEnd();
         directory_ = MakeInstallDir();
         ASSERT_TRUE(
-            WriteBytes(directory_ + "\\config.ini",
-                       ConfigWithLocks(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
+            WriteFileBytes(directory_ + "\\config.ini",
+                           ConfigWithLocks(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
     }
     void TearDown() override { RemoveInstallDir(directory_); }
 
@@ -150,7 +150,7 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
 
     // The headset's lock is closed and added again while opens fail: from
     // then on it has no mixer and makes no call.
-    HWND tabs = FindControlById(window, IDC_TABS);
+    HWND tabs = FindControl(window, IDC_TABS, nullptr);
     std::vector<LPARAM> devices;
     ASSERT_TRUE(ReadTabDevices(kestrune_.Id(), window, &devices));
     int headsetTab = -1;
@@ -162,9 +162,10 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
     ASSERT_TRUE(
         SendMessageTimeoutA(tabs, TCM_SETCURSEL, headsetTab, 0, SMTO_ABORTIFHUNG, 5000, &answer));
     SimSetFault(HEADSET, SIM_FAULT_OPEN, OPEN_FAULT_LATER);
-    ASSERT_TRUE(SendMessageTimeoutA(window, WM_COMMAND, MAKEWPARAM(IDC_CLOSETAB, BN_CLICKED),
-                                    reinterpret_cast<LPARAM>(FindControlById(window, IDC_CLOSETAB)),
-                                    SMTO_ABORTIFHUNG, 5000, &answer));
+    ASSERT_TRUE(
+        SendMessageTimeoutA(window, WM_COMMAND, MAKEWPARAM(IDC_CLOSETAB, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(FindControl(window, IDC_CLOSETAB, nullptr)),
+                            SMTO_ABORTIFHUNG, 5000, &answer));
     PostMessageA(window, WM_ADDLOCK, 0, HEADSET);
     EXPECT_TRUE(WaitFor(
         [&] {

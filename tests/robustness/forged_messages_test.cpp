@@ -80,8 +80,8 @@ class ForgedMessages : public ::testing::Test {
         }
         directory_ = MakeInstallDir();
         ASSERT_TRUE(
-            WriteBytes(directory_ + "\\config.ini",
-                       ConfigWithLocks(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
+            WriteFileBytes(directory_ + "\\config.ini",
+                           ConfigWithLocks(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
     }
     void TearDown() override { RemoveInstallDir(directory_); }
 
@@ -236,7 +236,7 @@ TEST_F(ForgedMessages, RandomMessagesBreakNoInvariantAndChangeNoHeldValue) {
     window_ = StartAndAnswerBoxes(kestrune_, directory_, 0, 300);
     ASSERT_NE(window_, nullptr);
     for (int id = 1; id <= IDC_CREDITS; ++id)
-        controls_[id] = FindControlById(window_, id);
+        controls_[id] = FindControl(window_, id, nullptr);
     ASSERT_NE(controls_[IDC_CLOSETAB], nullptr);
     ASSERT_NE(controls_[IDC_VOLSLIDER], nullptr);
     CheckInvariants("after start");

@@ -40,8 +40,8 @@ TEST(InstanceStorm, TenStartsAtOnceLeaveOneWindowAndTheRestEndWithStatusZero) {
     SimAddDevice("Desk Microphone");
     SimAddDevice("Headset Mic");
     std::string directory = MakeInstallDir();
-    ASSERT_TRUE(WriteBytes(directory + "\\config.ini",
-                           ConfigWithLocks({{"Headset Mic", true, 40, true, false}})));
+    ASSERT_TRUE(WriteFileBytes(directory + "\\config.ini",
+                               ConfigWithLocks({{"Headset Mic", true, 40, true, false}})));
 
     std::vector<std::unique_ptr<KestruneProcess>> processes;
     for (int i = 0; i < STARTS; ++i) {

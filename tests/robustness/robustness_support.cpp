@@ -32,32 +32,6 @@ std::string ConfigWithLocks(const std::vector<LockSettings>& locks) {
     return text;
 }
 
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = bytes.empty() ||
-              WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
-bool ReadBytes(const std::string& path, std::string* bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bytes->clear();
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes->append(buffer, got);
-    CloseHandle(file);
-    return true;
-}
-
 OutsideProgram::~OutsideProgram() {
     for (HMIXER handle : handles_)
         if (handle)
@@ -193,29 +167,6 @@ bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
         Sleep(1);
     }
     return true;
-}
-
-namespace {
-
-struct ControlSearch {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK MatchControlId(HWND child, LPARAM param) {
-    auto* search = reinterpret_cast<ControlSearch*>(param);
-    if (GetDlgCtrlID(child) != search->id)
-        return TRUE;
-    search->found = child;
-    return FALSE;
-}
-
-} // namespace
-
-HWND FindControlById(HWND top, int id) {
-    ControlSearch search{id, nullptr};
-    EnumChildWindows(top, MatchControlId, reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 void KestruneMixers(DWORD processId, HMIXER mixers[SIM_MAX_DEVICES]) {

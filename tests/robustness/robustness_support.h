@@ -25,9 +25,6 @@ struct LockSettings {
 // A well-formed config.ini holding the given locks as sections 1 to N.
 std::string ConfigWithLocks(const std::vector<LockSettings>& locks);
 
-bool WriteBytes(const std::string& path, const std::string& bytes);
-bool ReadBytes(const std::string& path, std::string* bytes);
-
 // Sets device controls through the mixer calls, as any other program would:
 // logged, and notifying every handle open on the device.
 class OutsideProgram {
@@ -61,11 +58,9 @@ HWND StartAndAnswerBoxes(KestruneProcess& kestrune, const std::string& directory
 bool ReadTabDevices(DWORD processId, HWND mainWindow, std::vector<LPARAM>* devices);
 
 // Asks done() about every millisecond until it is true or timeoutMs have
-// passed; returns its last answer.
+// passed; returns its last answer. WaitUntil asks every 20 ms, too coarse
+// for the soak, which waits for thousands of restores.
 bool WaitFor(const std::function<bool()>& done, int timeoutMs);
-
-// The descendant window of top with the given control ID; null if none.
-HWND FindControlById(HWND top, int id);
 
 // Kestrune's open mixer handle of each device, from the opens it logged
 // (the latest successful one); null where none.

@@ -28,13 +28,13 @@ TEST(SessionEnd, PendingChangesAreInTheFileOnceTheSessionEnds) {
     std::string config = directory + "\\config.ini";
     const std::string original = ConfigWithLocks(
         {{"Desk Microphone", true, 50, false, false}, {"Headset Mic", true, 40, false, false}});
-    ASSERT_TRUE(WriteBytes(config, original));
+    ASSERT_TRUE(WriteFileBytes(config, original));
 
     KestruneProcess kestrune;
     HWND window = StartAndAnswerBoxes(kestrune, directory, 0, 300);
     ASSERT_NE(window, nullptr);
-    HWND slider = FindControlById(window, IDC_VOLSLIDER);
-    HWND muteLock = FindControlById(window, IDC_MUTELOCK);
+    HWND slider = FindControl(window, IDC_VOLSLIDER, nullptr);
+    HWND muteLock = FindControl(window, IDC_MUTELOCK, nullptr);
     ASSERT_NE(slider, nullptr);
     ASSERT_NE(muteLock, nullptr);
 
@@ -51,7 +51,7 @@ TEST(SessionEnd, PendingChangesAreInTheFileOnceTheSessionEnds) {
     ASSERT_EQ(answer, static_cast<DWORD_PTR>(BST_CHECKED)) << "the click did not reach the box";
 
     std::string bytes;
-    ASSERT_TRUE(ReadBytes(config, &bytes));
+    ASSERT_TRUE(ReadFileBytes(config, &bytes));
     EXPECT_EQ(bytes, original) << "written before the session ended";
 
     // Asked, the program lets the session end; told that it does not end
@@ -61,7 +61,7 @@ TEST(SessionEnd, PendingChangesAreInTheFileOnceTheSessionEnds) {
     EXPECT_NE(answer, 0u) << "the program refused the session end";
     ASSERT_TRUE(SendMessageTimeoutA(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF,
                                     SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &answer));
-    ASSERT_TRUE(ReadBytes(config, &bytes));
+    ASSERT_TRUE(ReadFileBytes(config, &bytes));
     EXPECT_EQ(bytes, original) << "written although the session did not end";
 
     ASSERT_TRUE(SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,

@@ -147,8 +147,9 @@ TEST(Soak, EveryOutsideChangeIsUndoneAndResourcesStayFlat) {
     for (const LockSettings& lock : LOCKS)
         SimAddDevice(lock.deviceName.c_str());
     std::string directory = MakeInstallDir();
-    ASSERT_TRUE(WriteBytes(directory + "\\config.ini",
-                           ConfigWithLocks(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
+    ASSERT_TRUE(
+        WriteFileBytes(directory + "\\config.ini",
+                       ConfigWithLocks(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
     const char* setting = getenv("KESTRUNE_SOAK_CHANGES");
     int changes = setting && *setting ? atoi(setting) : SOAK_CHANGES;
 
