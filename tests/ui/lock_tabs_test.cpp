@@ -268,9 +268,10 @@ TEST_F(LockTabs, ClosingATabSelectsItsLeftNeighbourOrTheNewFirstTab) {
         PaintTabs();
         EXPECT_TRUE(Visible(IDC_CLOSETAB));
 
-        // Back to the welcome state for the next case.
-        while (SelectedDeviceIndex() >= 0)
+        // Back to the welcome state for the next case: two locks are left.
+        for (int left = 2; left > 0 && SelectedDeviceIndex() >= 0; --left)
             ClickCloseButton();
+        ASSERT_EQ(SelectedDeviceIndex(), -1) << "the welcome state did not come back";
     }
 }
 
