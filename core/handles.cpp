@@ -1,8 +1,9 @@
 #include "core/handles.h"
 
 #include "core/controls.h"
+#include "core/version.h"
 
-const char PRODUCT_NAME[] = "Kestrune";
+const char PRODUCT_NAME[] = KESTRUNE_PRODUCT;
 const char APP_ICON_NAME[] = "APP_ICON";
 
 HINSTANCE moduleHandle = nullptr;

@@ -5,6 +5,7 @@
 #include "core/controls.h"
 #include "core/handles.h"
 #include "core/page.h"
+#include "core/version.h"
 #include "mixer/device_mixer.h"
 #include "mixer/lock_enforcement.h"
 #include "ui/lock_page.h"
@@ -13,10 +14,10 @@ namespace {
 
 const char WELCOME_TAB_TEXT[] = "[ Welcome ]";
 const char PLUS_TAB_TEXT[] = "+";
-const char WELCOME_TEXT[] = "Welcome to Kestrune V1.3!\r\n\r\n"
-                            "You don't currently have any device locks configured.\r\n"
-                            "Click on the '+' tab to select a new device to configure.\r\n\r\n"
-                            "Kestrune (c) 2025-2026 the Kestrune developers";
+const char WELCOME_TEXT[] =
+    "Welcome to " KESTRUNE_PRODUCT " V" KESTRUNE_VERSION "!\r\n\r\n"
+    "You don't currently have any device locks configured.\r\n"
+    "Click on the '+' tab to select a new device to configure.\r\n\r\n" KESTRUNE_COPYRIGHT;
 // Item parameter of the welcome tab and the "+" tab.
 const LPARAM NO_DEVICE = -1;
 

@@ -4,6 +4,7 @@
 #include "core/controls.h"
 #include "core/handles.h"
 #include "core/page.h"
+#include "core/version.h"
 #include "mixer/lock_enforcement.h"
 #include "ui/layout.h"
 #include "ui/lock_page.h"
@@ -17,7 +18,7 @@ const int MIN_TRACK_WIDTH = 330;
 const int FIXED_HEIGHT = 233;
 const int TRACKBAR_PAGE_SIZE = 4;
 // The second line must fit the label, 190 pixels wide, in one line.
-const char CREDITS_TEXT[] = "Kestrune V1.3\n(c) 2025-26 Kestrune authors";
+const char CREDITS_TEXT[] = KESTRUNE_PRODUCT " V" KESTRUNE_VERSION "\n" KESTRUNE_COPYRIGHT;
 
 // Parent of a control: the main window (0) or another control by its ID.
 struct ControlEntry {

@@ -2,18 +2,18 @@
 
 #include "core/controls.h"
 #include "core/handles.h"
+#include "core/version.h"
 
 NOTIFYICONDATAA trayIcon = {};
 HMENU trayMenu = nullptr;
 
-const char ABOUT_TEXT[] = "Kestrune\r\n"
-                          "Version 1.3\r\n"
+const char ABOUT_TEXT[] = "" KESTRUNE_PRODUCT "\r\n"
+                          "Version " KESTRUNE_VERSION "\r\n"
                           "\r\n"
                           "More great software available at:\r\n"
                           "https://kestrune.example.org\r\n"
-                          "\r\n"
-                          "(c) 2025-2026 the Kestrune developers";
-const char ABOUT_CAPTION[] = "About Kestrune";
+                          "\r\n" KESTRUNE_COPYRIGHT;
+const char ABOUT_CAPTION[] = "About " KESTRUNE_PRODUCT;
 
 namespace {
 

@@ -13,16 +13,17 @@
 #include "core/device_lock.h"
 #include "core/handles.h"
 #include "core/page.h"
+#include "core/version.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/lock_tabs.h"
 
 namespace {
 
-const char WELCOME_TEXT[] = "Welcome to Kestrune V1.3!\r\n\r\n"
-                            "You don't currently have any device locks configured.\r\n"
-                            "Click on the '+' tab to select a new device to configure.\r\n\r\n"
-                            "Kestrune (c) 2025-2026 the Kestrune developers";
+const char WELCOME_TEXT[] =
+    "Welcome to Kestrune V1.3!\r\n\r\n"
+    "You don't currently have any device locks configured.\r\n"
+    "Click on the '+' tab to select a new device to configure.\r\n\r\n" KESTRUNE_COPYRIGHT;
 
 struct Tab {
     std::string text;
