@@ -1,5 +1,5 @@
 # The two commands a newcomer needs:
-#   make run   builds Kestrune and runs it under Wine with two simulated microphones
+#   make run   builds Kestrune and runs it under Wine with three simulated microphones
 #   make test  builds everything and runs every test
 # Both builds are made every time: the shipped 32-bit one in $(BUILD)/win32 and
 # a 64-bit one in $(BUILD)/win64, for hosts that run no 32-bit code.

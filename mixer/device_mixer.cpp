@@ -5,7 +5,7 @@
 
 namespace {
 
-// "Error #<code> getting <name><what>"
+// "Error #<code><verb><device name><what>", the verb with its blanks.
 void ReportError(MMRESULT code, const char* verb, const DeviceLock& lock, const char* what) {
     DiagText("Error #");
     DiagUnsigned(code);
@@ -68,14 +68,14 @@ MMRESULT OpenDeviceMixer(int device, DeviceLock& lock) {
     return MMSYSERR_NOERROR;
 }
 
-// A lock whose mixer is not open makes no mixer call at all: a null handle
-// would name mixer device 0, that is another device.
 void CloseDeviceMixer(DeviceLock& lock) {
     if (lock.mixer)
         mixerClose(lock.mixer);
     lock.mixer = nullptr;
 }
 
+// A lock whose mixer is not open makes no mixer call at all, here and in
+// SetControlValue: a null handle would name mixer device 0, another device.
 DWORD GetControlValue(DeviceLock& lock, DWORD controlId) {
     DWORD value = 0;
     if (!lock.mixer)

@@ -6,8 +6,9 @@ void ComputeLayout(int cx, int cy, ControlPlacement placements[LAYOUT_COUNT]) {
     const UINT SIZE_ONLY = SWP_NOMOVE | SWP_NOZORDER;
     const UINT MOVE_AND_SIZE = SWP_NOZORDER;
     int w = cx - 20;
-    // Controls 5 to 8 lie in the Volume group and 10, 11 in the Mute group;
-    // the rest in the tab control, whose client area is the window's.
+    // A control inside a group box is placed in that box's client area; the
+    // boxes, the welcome text and the credit label in the tab control's,
+    // which is the window's.
     const ControlPlacement table[LAYOUT_COUNT] = {
         {IDC_TABS, 0, 0, cx, cy, SIZE_ONLY},
         {IDC_WELCOME, 10, 30, cx - 20, cy - 40, SIZE_ONLY},

@@ -1,4 +1,5 @@
-// The main window: its procedure, controls, fonts and layout.
+// The main window's procedure, and the forwarding procedure that its
+// container controls are subclassed with.
 #pragma once
 
 #include <windows.h>
