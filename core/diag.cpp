@@ -1,5 +1,6 @@
 #include "core/diag.h"
 
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <string.h>
@@ -38,20 +39,21 @@ void DiagText(const char* text) {
 }
 
 void DiagSigned(long value) {
+    // "% d": a blank stands where a minus sign would; wsprintf has no such flag.
     char number[16];
-    snprintf(number, sizeof number, "% ld", value);
+    wsprintfA(number, value < 0 ? "%ld" : " %ld", value);
     Append(number);
 }
 
 void DiagUnsigned(unsigned long value) {
     char number[16];
-    snprintf(number, sizeof number, "%lu", value);
+    wsprintfA(number, "%lu", value);
     Append(number);
 }
 
 void DiagHex(unsigned long value) {
     char number[16];
-    snprintf(number, sizeof number, "%lX", value);
+    wsprintfA(number, "%lX", value);
     Append(number);
 }
 

@@ -1,7 +1,6 @@
 #include "ui/lock_page.h"
 
 #include <commctrl.h>
-#include <stdio.h>
 
 #include "core/controls.h"
 #include "core/device_lock.h"
@@ -16,7 +15,7 @@ const int MAX_PERCENT = 100;
 
 void ShowVolumeText(int percent) {
     char text[16];
-    snprintf(text, sizeof text, "%d", percent);
+    wsprintfA(text, "%d", percent);
     SetWindowTextA(controlWindows[IDC_VOLVALUE], text);
 }
 
