@@ -1,5 +1,7 @@
 #include "app/single_instance.h"
 
+#include "core/scope_guards.h"
+
 namespace {
 
 // One per sign-in session, like the windows it guards.
@@ -11,15 +13,14 @@ const DWORD START_UP_WAIT_MS = 10000;
 } // namespace
 
 HANDLE EnterStartUp() {
-    HANDLE startUp = CreateMutexA(nullptr, FALSE, START_UP_MUTEX_NAME);
+    KernelHandle startUp(CreateMutexA(nullptr, FALSE, START_UP_MUTEX_NAME));
     if (!startUp)
         return nullptr;
     DWORD waited = WaitForSingleObject(startUp, START_UP_WAIT_MS);
     // WAIT_ABANDONED: the holder ended without releasing it; ours now.
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
-        return startUp;
+        return startUp.Release();
     // Not ours after all: go on as if there were no such lock.
-    CloseHandle(startUp);
     return nullptr;
 }
 
