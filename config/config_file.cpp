@@ -37,8 +37,6 @@ const int SECTION_NAME_SIZE = 32;
 const int FIRST_SECTION_NAMES_SIZE = 4096;
 
 const int DEFAULT_VOLUME = 100;
-const int MAX_PERCENT = 100;
-const LONG MUTED = -1;
 
 // Attributes a plain file may carry and still count as the configuration.
 // A file with no other attribute may report FILE_ATTRIBUTE_NORMAL; taking it
@@ -144,7 +142,7 @@ void LoadLockSection(int number, const char* path) {
     lock.lockedVolume = PercentToLevel(ClampPercent(percent));
     if (ReadBool(section, KEY_MUTE_ENABLED, "false", path))
         lock.flags |= LOCK_MUTE;
-    lock.lockedMute = ReadBool(section, KEY_MUTE, "false", path) ? MUTED : 0;
+    lock.lockedMute = ReadBool(section, KEY_MUTE, "false", path) ? LOCKED_MUTED : 0;
     // Set before the message is handled, so that a later section for the
     // same device is seen as a duplicate.
     lock.flags |= LOCK_ACTIVE;
@@ -192,10 +190,6 @@ bool IsTrueValue(const char* value) {
         lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
     }
     return strcmp(lowered, "true") == 0;
-}
-
-int ClampPercent(int percent) {
-    return std::min(std::max(percent, 0), MAX_PERCENT);
 }
 
 std::vector<int> LockSectionNumbers(const char* names, int limit) {

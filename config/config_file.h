@@ -28,9 +28,6 @@ bool CountsAsConfigFile(DWORD attributes);
 // A boolean value as read (at most four characters): "true" in any case.
 bool IsTrueValue(const char* value);
 
-// A stored percentage brought into 0..100.
-int ClampPercent(int percent);
-
 // The lock section numbers from 1 to limit among the given section names
 // (each zero-terminated, the list ended by an empty name), ascending, each once.
 std::vector<int> LockSectionNumbers(const char* names, int limit);

@@ -14,6 +14,16 @@ void CreateDeviceLockTable(int count) {
     DeviceLockTable = static_cast<DeviceLock*>(calloc(count > 0 ? count : 1, sizeof(DeviceLock)));
 }
 
+bool IsDeviceIndex(LPARAM value) {
+    return value >= 0 && value < deviceCount;
+}
+
+int ClampPercent(int percent) {
+    if (percent < MIN_PERCENT)
+        return MIN_PERCENT;
+    return percent > MAX_PERCENT ? MAX_PERCENT : percent;
+}
+
 int PercentToLevel(int percent) {
     if (percent == 100)
         return 65535;

@@ -12,6 +12,14 @@ const DWORD LOCK_ACTIVE = 4; // the device has a lock (and a tab)
 
 const int DEVICE_NAME_SIZE = 32; // bytes, terminating zero included
 
+// The held volume as the user sees it, in whole percent.
+const int MIN_PERCENT = 0;
+const int MAX_PERCENT = 100;
+
+// DeviceLock::lockedMute of a lock that holds the device muted; the device
+// itself is given 1.
+const LONG LOCKED_MUTED = -1;
+
 struct DeviceLock {
     HMIXER mixer; // null while no mixer is open
     DWORD volumeControlId;
@@ -29,6 +37,13 @@ extern int deviceCount;
 
 // Creates the table with `count` zero-filled entries.
 void CreateDeviceLockTable(int count);
+
+// Whether a number names an entry of the table. Any process can post to our
+// windows, so an index that arrives in a message is checked before it is used.
+bool IsDeviceIndex(LPARAM value);
+
+// A percentage brought into MIN_PERCENT..MAX_PERCENT.
+int ClampPercent(int percent);
 
 // Percent (0..100) to mixer level (0..65535).
 int PercentToLevel(int percent);

@@ -11,8 +11,3 @@ HWND mainWindow = nullptr;
 HWND newLockDialogWindow = nullptr;
 
 HWND controlWindows[CONTROL_COUNT] = {};
-
-HFONT mainFont = nullptr;
-HFONT smallFont = nullptr;
-HFONT tinyFont = nullptr;
-TCITEMA tabItem = {};

@@ -13,11 +13,3 @@ extern const char APP_ICON_NAME[];
 extern HINSTANCE moduleHandle;
 extern HWND mainWindow;
 extern HWND newLockDialogWindow;
-
-// The main window's fonts: created in its WM_CREATE, deleted in its WM_DESTROY.
-extern HFONT mainFont;  // 10 pt: the welcome text and the lock page
-extern HFONT smallFont; // 8 pt: the tabs and the credit label
-extern HFONT tinyFont;  // 7 pt: the close button
-
-// The one record that every tab operation uses.
-extern TCITEMA tabItem;

@@ -6,12 +6,15 @@
 #include "core/device_lock.h"
 #include "core/handles.h"
 #include "core/page.h"
+#include "core/version.h"
 #include "mixer/device_mixer.h"
 
 namespace {
 
-const int MIN_PERCENT = 0;
-const int MAX_PERCENT = 100;
+const char WELCOME_TEXT[] =
+    "Welcome to " KESTRUNE_PRODUCT " V" KESTRUNE_VERSION "!\r\n\r\n"
+    "You don't currently have any device locks configured.\r\n"
+    "Click on the '+' tab to select a new device to configure.\r\n\r\n" KESTRUNE_COPYRIGHT;
 
 void ShowVolumeText(int percent) {
     char text[16];
@@ -32,18 +35,36 @@ void SetFlag(DeviceLock& lock, DWORD flag, bool on) {
 
 } // namespace
 
-int SelectedDeviceIndex() {
-    int selected = static_cast<int>(SendMessageA(controlWindows[IDC_TABS], TCM_GETCURSEL, 0, 0));
-    tabItem.mask = TCIF_PARAM;
-    // A failed read (no selection, no tab control) leaves -1: no lock tab.
-    tabItem.lParam = -1;
-    SendMessageA(controlWindows[IDC_TABS], TCM_GETITEMA, selected,
-                 reinterpret_cast<LPARAM>(&tabItem));
-    return static_cast<int>(tabItem.lParam);
+void ShowLockPage(DeviceLock& lock) {
+    ShowWindow(controlWindows[IDC_WELCOME], SW_HIDE);
+    ShowWindow(controlWindows[IDC_VOLGROUP], SW_SHOW);
+    ShowWindow(controlWindows[IDC_MUTEGROUP], SW_SHOW);
+
+    // A lock that is off shows the device's own value, greyed out.
+    bool volumeLocked = (lock.flags & LOCK_VOLUME) != 0;
+    int percent =
+        volumeLocked
+            ? LevelToPercent(lock.lockedVolume)
+            : LevelToPercent(static_cast<int>(GetControlValue(lock, lock.volumeControlId)));
+    EnableVolumeControls(volumeLocked);
+    ShowPageVolume(percent);
+    SendMessageA(controlWindows[IDC_VOLLOCK], BM_SETCHECK,
+                 volumeLocked ? BST_CHECKED : BST_UNCHECKED, 0);
+
+    bool muteLocked = (lock.flags & LOCK_MUTE) != 0;
+    unsigned long mute = muteLocked ? static_cast<unsigned long>(lock.lockedMute)
+                                    : GetControlValue(lock, lock.muteControlId);
+    EnableMutedBox(muteLocked);
+    ShowPageMuted(mute);
+    SendMessageA(controlWindows[IDC_MUTELOCK], BM_SETCHECK,
+                 muteLocked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-bool IsDeviceIndex(LPARAM value) {
-    return value >= 0 && value < deviceCount;
+void ShowWelcomePage() {
+    SetWindowTextA(controlWindows[IDC_WELCOME], WELCOME_TEXT);
+    ShowWindow(controlWindows[IDC_WELCOME], SW_SHOW);
+    ShowWindow(controlWindows[IDC_VOLGROUP], SW_HIDE);
+    ShowWindow(controlWindows[IDC_MUTEGROUP], SW_HIDE);
 }
 
 DeviceLock* SelectedLock() {
@@ -82,9 +103,7 @@ int SteppedPercent(int percent, int scrollCode, int thumb, int pageSize) {
         return percent + pageSize > MAX_PERCENT ? MAX_PERCENT : percent + pageSize;
     case TB_THUMBPOSITION:
     case TB_THUMBTRACK:
-        if (thumb < MIN_PERCENT)
-            return MIN_PERCENT;
-        return thumb > MAX_PERCENT ? MAX_PERCENT : thumb;
+        return ClampPercent(thumb);
     case TB_TOP:
         return MIN_PERCENT;
     case TB_BOTTOM:
@@ -140,8 +159,7 @@ void OnMutedClicked() {
     DeviceLock* lock = SelectedLock();
     if (!lock)
         return;
-    // The table holds -1 for muted; the device is given 1.
     DWORD muted = IsChecked(IDC_MUTED) ? 1 : 0;
-    lock->lockedMute = muted ? -1 : 0;
+    lock->lockedMute = muted ? LOCKED_MUTED : 0;
     SetControlValue(*lock, lock->muteControlId, muted);
 }

@@ -5,10 +5,10 @@
 
 #include "core/device_lock.h"
 
-// Whether a message parameter names an entry of the lock table. Any process
-// can post to our windows, so an index that arrives in a message is checked
-// before it is used.
-bool IsDeviceIndex(LPARAM value);
+// Fills the page below the strip with one lock's settings, or with the
+// welcome text while there is no lock.
+void ShowLockPage(DeviceLock& lock);
+void ShowWelcomePage();
 
 // The lock of the page, that of the selected tab; null while no lock tab is
 // selected.

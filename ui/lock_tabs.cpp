@@ -5,7 +5,7 @@
 #include "core/controls.h"
 #include "core/handles.h"
 #include "core/page.h"
-#include "core/version.h"
+#include "core/scope_guards.h"
 #include "mixer/device_mixer.h"
 #include "mixer/lock_enforcement.h"
 #include "ui/lock_page.h"
@@ -14,10 +14,6 @@ namespace {
 
 const char WELCOME_TAB_TEXT[] = "[ Welcome ]";
 const char PLUS_TAB_TEXT[] = "+";
-const char WELCOME_TEXT[] =
-    "Welcome to " KESTRUNE_PRODUCT " V" KESTRUNE_VERSION "!\r\n\r\n"
-    "You don't currently have any device locks configured.\r\n"
-    "Click on the '+' tab to select a new device to configure.\r\n\r\n" KESTRUNE_COPYRIGHT;
 // Item parameter of the welcome tab and the "+" tab.
 const LPARAM NO_DEVICE = -1;
 
@@ -28,6 +24,9 @@ const int TEXT_INSET_LEFT = 3;
 const int TEXT_INSET_RIGHT = 20;
 const int CLOSE_BUTTON_FROM_RIGHT = 18;
 const int CLOSE_BUTTON_FROM_TOP = 4;
+
+// The one record that every tab operation uses: each fills in what it needs.
+TCITEMA tabItem = {};
 
 // The selection when a change began; "+" selects it again.
 int previousTab = 0;
@@ -48,8 +47,10 @@ void SelectTab(int index) {
     SendMessageA(Tabs(), TCM_SETCURSEL, index, 0);
 }
 
+// A failed read (no such tab, no tab control) gives -1: no lock tab.
 LPARAM TabDevice(int index) {
     tabItem.mask = TCIF_PARAM;
+    tabItem.lParam = NO_DEVICE;
     SendMessageA(Tabs(), TCM_GETITEMA, index, reinterpret_cast<LPARAM>(&tabItem));
     return tabItem.lParam;
 }
@@ -68,13 +69,10 @@ void RepaintTabs() {
 
 // A flat button-face box, the same for selected and unselected tabs.
 void FillTab(HDC dc, const RECT& rect) {
-    HPEN pen = CreatePen(PS_SOLID, 0, GetSysColor(COLOR_BTNFACE));
-    HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 0, GetSysColor(COLOR_BTNFACE)));
+    SelectedObject brush(dc, GetSysColorBrush(COLOR_BTNFACE));
+    SelectedObject outline(dc, pen);
     Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(pen);
 }
 
 // Whether a child of the main window has its top left corner at place.
@@ -87,41 +85,13 @@ bool IsAt(HWND child, POINT place) {
 
 } // namespace
 
+int SelectedDeviceIndex() {
+    return static_cast<int>(TabDevice(SelectedTab()));
+}
+
 void InsertInitialTabs() {
     InsertTab(0, WELCOME_TAB_TEXT, NO_DEVICE);
     InsertTab(1, PLUS_TAB_TEXT, NO_DEVICE);
-}
-
-void ShowLockPage(DeviceLock& lock) {
-    ShowWindow(controlWindows[IDC_WELCOME], SW_HIDE);
-    ShowWindow(controlWindows[IDC_VOLGROUP], SW_SHOW);
-    ShowWindow(controlWindows[IDC_MUTEGROUP], SW_SHOW);
-
-    // A lock that is off shows the device's own value, greyed out.
-    bool volumeLocked = (lock.flags & LOCK_VOLUME) != 0;
-    int percent =
-        volumeLocked
-            ? LevelToPercent(lock.lockedVolume)
-            : LevelToPercent(static_cast<int>(GetControlValue(lock, lock.volumeControlId)));
-    EnableVolumeControls(volumeLocked);
-    ShowPageVolume(percent);
-    SendMessageA(controlWindows[IDC_VOLLOCK], BM_SETCHECK,
-                 volumeLocked ? BST_CHECKED : BST_UNCHECKED, 0);
-
-    bool muteLocked = (lock.flags & LOCK_MUTE) != 0;
-    unsigned long mute = muteLocked ? static_cast<unsigned long>(lock.lockedMute)
-                                    : GetControlValue(lock, lock.muteControlId);
-    EnableMutedBox(muteLocked);
-    ShowPageMuted(mute);
-    SendMessageA(controlWindows[IDC_MUTELOCK], BM_SETCHECK,
-                 muteLocked ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void ShowWelcomePage() {
-    SetWindowTextA(controlWindows[IDC_WELCOME], WELCOME_TEXT);
-    ShowWindow(controlWindows[IDC_WELCOME], SW_SHOW);
-    ShowWindow(controlWindows[IDC_VOLGROUP], SW_HIDE);
-    ShowWindow(controlWindows[IDC_MUTEGROUP], SW_HIDE);
 }
 
 bool AddLockTab(LPARAM device) {
@@ -235,15 +205,13 @@ void DrawTab(const DRAWITEMSTRUCT& item) {
 
 void DrawCloseButton(const DRAWITEMSTRUCT& item) {
     HDC dc = item.hDC;
-    HPEN pen = CreatePen(PS_SOLID, 0, GetSysColor(COLOR_WINDOWFRAME));
-    HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_BTNFACE));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldFont = SelectObject(dc, tinyFont);
+    GdiObject<HPEN> pen(CreatePen(PS_SOLID, 0, GetSysColor(COLOR_WINDOWFRAME)));
+    SelectedObject brush(dc, GetSysColorBrush(COLOR_BTNFACE));
+    SelectedObject outline(dc, pen);
+    // The button's own font, set when the main window made it.
+    SelectedObject font(dc,
+                        reinterpret_cast<HGDIOBJ>(SendMessageA(item.hwndItem, WM_GETFONT, 0, 0)));
     RECT rect = item.rcItem;
     Rectangle(dc, rect.left, rect.top, rect.right, rect.bottom);
     DrawTextA(dc, "X", 1, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
-    SelectObject(dc, oldFont);
-    SelectObject(dc, oldPen);
-    SelectObject(dc, oldBrush);
-    DeleteObject(pen);
 }

@@ -1,5 +1,5 @@
 // The tab strip: one tab per lock, "+" last, "[ Welcome ]" while no lock
-// exists; and the page below it.
+// exists. Which lock is selected (SelectedDeviceIndex) is answered here too.
 #pragma once
 
 #include <windows.h>
@@ -9,10 +9,6 @@
 
 // "[ Welcome ]" and "+", while the main window is being created.
 void InsertInitialTabs();
-
-// Fills the page below the strip with one lock's settings.
-void ShowLockPage(DeviceLock& lock);
-void ShowWelcomePage();
 
 // WM_ADDLOCK: adds, selects and activates the device's tab. False when
 // nothing was done (the device has a tab already, or is no device).

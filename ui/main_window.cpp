@@ -12,6 +12,10 @@
 #include "ui/tray_icon.h"
 #include "ui/window_setup.h"
 
+HFONT mainFont = nullptr;
+HFONT smallFont = nullptr;
+HFONT tinyFont = nullptr;
+
 namespace {
 
 const int MIN_TRACK_WIDTH = 330;
