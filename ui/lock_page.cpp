@@ -93,47 +93,37 @@ void EnableMutedBox(bool enable) {
 
 int SteppedPercent(int percent, int scrollCode, int thumb, int pageSize) {
     switch (scrollCode) {
-    case TB_LINEUP:
-        return percent > MIN_PERCENT ? percent - 1 : percent;
-    case TB_LINEDOWN:
-        return percent < MAX_PERCENT ? percent + 1 : percent;
-    case TB_PAGEUP:
-        return percent - pageSize < MIN_PERCENT ? MIN_PERCENT : percent - pageSize;
-    case TB_PAGEDOWN:
-        return percent + pageSize > MAX_PERCENT ? MAX_PERCENT : percent + pageSize;
+    case TB_LINEUP: return percent > MIN_PERCENT ? percent - 1 : percent;
+    case TB_LINEDOWN: return percent < MAX_PERCENT ? percent + 1 : percent;
+    case TB_PAGEUP: return percent - pageSize < MIN_PERCENT ? MIN_PERCENT : percent - pageSize;
+    case TB_PAGEDOWN: return percent + pageSize > MAX_PERCENT ? MAX_PERCENT : percent + pageSize;
     case TB_THUMBPOSITION:
-    case TB_THUMBTRACK:
-        return ClampPercent(thumb);
-    case TB_TOP:
-        return MIN_PERCENT;
-    case TB_BOTTOM:
-        return MAX_PERCENT;
-    default:
-        return percent;
+    case TB_THUMBTRACK: return ClampPercent(thumb);
+    case TB_TOP: return MIN_PERCENT;
+    case TB_BOTTOM: return MAX_PERCENT;
+    default: return percent;
     }
 }
 
-bool OnVolumeSlider(WPARAM wParam, HWND from) {
+MessageResult OnVolumeSlider(int code, int thumb, HWND from) {
     HWND slider = controlWindows[IDC_VOLSLIDER];
     // The scroll arrows of an overflowing tab strip scroll too.
     if (!slider || from != slider)
-        return false;
-    int code = LOWORD(wParam);
+        return PASS_ON;
     // Every slider action ends with this; the steps before it wrote already.
     if (code == TB_ENDTRACK)
-        return true;
+        return ANSWER_ZERO;
     DeviceLock* lock = SelectedLock();
     if (!lock)
-        return false;
+        return PASS_ON;
 
     // The slider has moved itself already; the held value is the reference.
     int pageSize = static_cast<int>(SendMessageA(slider, TBM_GETPAGESIZE, 0, 0));
-    int percent =
-        SteppedPercent(LevelToPercent(lock->lockedVolume), code, HIWORD(wParam), pageSize);
+    int percent = SteppedPercent(LevelToPercent(lock->lockedVolume), code, thumb, pageSize);
     lock->lockedVolume = PercentToLevel(percent);
     ShowVolumeText(percent);
     SetControlValue(*lock, lock->volumeControlId, static_cast<DWORD>(lock->lockedVolume));
-    return false;
+    return PASS_ON;
 }
 
 void OnVolumeLockClicked() {

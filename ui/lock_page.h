@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "core/device_lock.h"
+#include "ui/message_result.h"
 
 // Fills the page below the strip with one lock's settings, or with the
 // welcome text while there is no lock.
@@ -14,9 +15,9 @@ void ShowWelcomePage();
 // selected.
 DeviceLock* SelectedLock();
 
-// WM_HSCROLL. True when the message is answered 0 without default processing
-// (the end of a slider action).
-bool OnVolumeSlider(WPARAM wParam, HWND from);
+// WM_HSCROLL, with its scroll code and thumb position: the end of a slider
+// action is answered 0.
+MessageResult OnVolumeSlider(int code, int thumb, HWND from);
 
 void OnVolumeLockClicked();
 void OnMuteLockClicked();

@@ -9,6 +9,7 @@
 #include "mixer/device_mixer.h"
 #include "mixer/lock_enforcement.h"
 #include "ui/lock_page.h"
+#include "ui/new_lock_dialog.h"
 
 namespace {
 
@@ -157,8 +158,7 @@ void OnTabSelChange() {
     int selected = SelectedTab();
     if (selected == count - 1) {
         // "+" is a button, never a page: open the picker and go back.
-        ShowWindow(newLockDialogWindow, SW_SHOW);
-        EnableWindow(mainWindow, FALSE);
+        ShowNewLockDialog();
         SelectTab(previousTab);
         RepaintTabs();
         return;

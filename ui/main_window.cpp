@@ -4,9 +4,11 @@
 #include "core/controls.h"
 #include "core/handles.h"
 #include "core/page.h"
+#include "core/scope_guards.h"
 #include "core/version.h"
 #include "mixer/lock_enforcement.h"
 #include "ui/layout.h"
+#include "ui/message_result.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/tray_icon.h"
@@ -59,7 +61,18 @@ const ControlEntry CONTROLS[] = {
 // Stays 0 if the shell never registered it; no message has the number 0.
 UINT taskbarCreatedMessage = 0;
 
-void Subclass(HWND control) {
+// The controls that carry the notifications of the controls inside them.
+const int FORWARDING_CONTROLS[] = {IDC_TABS, IDC_VOLGROUP, IDC_MUTEGROUP};
+
+// The tab control takes every WM_HSCROLL for one of its own scroll arrows and
+// scrolls its strip by the position it carries: one from a control nested
+// deeper (the slider, passing through on its way up) is kept from it.
+bool IsKeptFromControl(HWND control, UINT message, LPARAM lParam) {
+    HWND sender = reinterpret_cast<HWND>(lParam);
+    return message == WM_HSCROLL && sender && GetParent(sender) != control;
+}
+
+void SubclassToForward(HWND control) {
     LONG_PTR previous =
         SetWindowLongPtrA(control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ForwardToParentProc));
     SetWindowLongPtrA(control, GWLP_USERDATA, previous);
@@ -76,9 +89,8 @@ void CreateControls(HWND window, SIZE outer) {
         if (entry.id == IDC_CREDITS) {
             // Before the credit label: from here on the notifications of the
             // nested controls reach this window.
-            Subclass(controlWindows[IDC_TABS]);
-            Subclass(controlWindows[IDC_VOLGROUP]);
-            Subclass(controlWindows[IDC_MUTEGROUP]);
+            for (int container : FORWARDING_CONTROLS)
+                SubclassToForward(controlWindows[container]);
         }
         HWND parent = entry.parentId ? controlWindows[entry.parentId] : window;
         controlWindows[entry.id] = CreateWindowExA(
@@ -96,10 +108,10 @@ void SetFont(int id, HFONT font) {
     SendMessageA(controlWindows[id], WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
-bool OnCreate(HWND window) {
+MessageResult OnCreate(HWND window) {
     SIZE outer = GrowToClientSizeAndCentre(window);
     InitCommonControls();
-    HDC dc = GetDC(window);
+    WindowDC dc(window);
     mainFont = CreateVerdana(dc, 10);
     smallFont = CreateVerdana(dc, 8);
     tinyFont = CreateVerdana(dc, 7);
@@ -118,72 +130,80 @@ bool OnCreate(HWND window) {
 
     CreateTrayMenu();
     taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
-    ReleaseDC(window, dc);
-    return true;
+    return ANSWER_ZERO;
 }
 
-void OnSize(LPARAM lParam) {
+MessageResult OnSize(int width, int height) {
     ControlPlacement placements[LAYOUT_COUNT];
-    ComputeLayout(LOWORD(lParam), HIWORD(lParam), placements);
+    ComputeLayout(width, height, placements);
     for (const ControlPlacement& p : placements)
         SetWindowPos(controlWindows[p.id], nullptr, p.x, p.y, p.width, p.height, p.flags);
+    return PASS_ON;
 }
 
 // The height is held; the width can shrink to a minimum.
-void OnGetMinMaxInfo(MINMAXINFO* info) {
+MessageResult OnGetMinMaxInfo(MINMAXINFO* info) {
     info->ptMinTrackSize.x = MIN_TRACK_WIDTH;
     info->ptMinTrackSize.y = FIXED_HEIGHT;
     info->ptMaxTrackSize.y = FIXED_HEIGHT;
+    return PASS_ON;
 }
 
-void OnDrawItem(WPARAM id, const DRAWITEMSTRUCT* item) {
+MessageResult OnDrawItem(UINT id, const DRAWITEMSTRUCT* item) {
     if (id == IDC_TABS)
         DrawTab(*item);
     else if (id == IDC_CLOSETAB)
         DrawCloseButton(*item);
+    return PASS_ON;
 }
 
-void OnNotify(const NMHDR* header) {
+MessageResult OnNotify(const NMHDR* header) {
     // Only the tab control notifies this window.
     if (header->code == TCN_SELCHANGING)
         OnTabSelChanging();
     else if (header->code == TCN_SELCHANGE)
         OnTabSelChange();
+    return PASS_ON;
 }
 
-void OnCommand(WPARAM wParam, LPARAM lParam) {
-    if (lParam == 0) {
-        OnMenuCommand(LOWORD(wParam));
-        return;
+// A menu command has no control; of the controls, only clicks count.
+MessageResult OnCommand(int id, int code, HWND control) {
+    if (!control) {
+        OnMenuCommand(id);
+        return PASS_ON;
     }
-    if (HIWORD(wParam) != BN_CLICKED)
-        return;
-    switch (LOWORD(wParam)) {
-    case IDC_CLOSETAB:
-        CloseLockTab();
-        break;
-    case IDC_VOLLOCK:
-        OnVolumeLockClicked();
-        break;
-    case IDC_MUTELOCK:
-        OnMuteLockClicked();
-        break;
-    case IDC_MUTED:
-        OnMutedClicked();
-        break;
+    if (code != BN_CLICKED)
+        return PASS_ON;
+    switch (id) {
+    case IDC_CLOSETAB: CloseLockTab(); break;
+    case IDC_VOLLOCK: OnVolumeLockClicked(); break;
+    case IDC_MUTELOCK: OnMuteLockClicked(); break;
+    case IDC_MUTED: OnMutedClicked(); break;
     }
+    return PASS_ON;
+}
+
+// A mixer handle that belongs to no lock is answered 0.
+MessageResult OnMixerChange(HMIXER mixer, DWORD controlId) {
+    return OnMixerControlChange(mixer, controlId) ? PASS_ON : ANSWER_ZERO;
+}
+
+// A device that has a tab already (or is no device) is answered 0.
+MessageResult OnAddLock(LPARAM device) {
+    return AddLockTab(device) ? PASS_ON : ANSWER_ZERO;
 }
 
 // The session is ending: the process will be ended without this window
 // being destroyed, so save now what the orderly end would save.
-void OnEndSession(WPARAM ending) {
+MessageResult OnEndSession(bool ending) {
     if (ending)
         SaveConfig();
+    return PASS_ON;
 }
 
 // Teardown, in order: the tray icon and menu, the dialog, the fonts, then
 // the end of the main loop.
-bool OnDestroy() {
+MessageResult OnDestroy() {
     RemoveTrayIcon();
     DestroyTrayMenu();
     DestroyWindow(newLockDialogWindow);
@@ -191,74 +211,54 @@ bool OnDestroy() {
     DeleteObject(smallFont);
     DeleteObject(tinyFont);
     PostQuitMessage(0);
-    return true;
+    return ANSWER_ZERO;
+}
+
+// A registered message has no fixed number, so it cannot be a case label.
+MessageResult OnRegisteredMessage(UINT message) {
+    if (message == taskbarCreatedMessage && message != 0)
+        OnTaskbarCreated();
+    return PASS_ON;
 }
 
 } // namespace
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // A handled message still goes to the default procedure, unless its
-    // handler answers it with 0 itself.
-    bool answered = false;
+    MessageResult result = PASS_ON;
     switch (message) {
-    case WM_CREATE:
-        answered = OnCreate(window);
-        break;
-    case WM_SIZE:
-        OnSize(lParam);
-        break;
-    case WM_GETMINMAXINFO:
-        OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
-        break;
+    case WM_CREATE: result = OnCreate(window); break;
+    case WM_SIZE: result = OnSize(LOWORD(lParam), HIWORD(lParam)); break;
+    case WM_GETMINMAXINFO: result = OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam)); break;
     case WM_DRAWITEM:
-        OnDrawItem(wParam, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        result = OnDrawItem(static_cast<UINT>(wParam), reinterpret_cast<DRAWITEMSTRUCT*>(lParam));
         break;
-    case WM_NOTIFY:
-        OnNotify(reinterpret_cast<const NMHDR*>(lParam));
-        break;
+    case WM_NOTIFY: result = OnNotify(reinterpret_cast<NMHDR*>(lParam)); break;
     case WM_COMMAND:
-        OnCommand(wParam, lParam);
+        result = OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         break;
     case WM_HSCROLL:
-        answered = OnVolumeSlider(wParam, reinterpret_cast<HWND>(lParam));
+        result = OnVolumeSlider(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         break;
     case MM_MIXM_CONTROL_CHANGE:
-        answered =
-            !OnMixerControlChange(reinterpret_cast<HMIXER>(wParam), static_cast<DWORD>(lParam));
+        result = OnMixerChange(reinterpret_cast<HMIXER>(wParam), static_cast<DWORD>(lParam));
         break;
-    case WM_TRAYICON:
-        OnTrayIcon(window, lParam);
-        break;
-    case WM_ADDLOCK:
-        answered = !AddLockTab(lParam);
-        break;
-    case WM_SYSCOMMAND:
-        answered = OnSysCommand(window, wParam);
-        break;
-    case WM_ENDSESSION:
-        OnEndSession(wParam);
-        break;
-    case WM_DESTROY:
-        answered = OnDestroy();
-        break;
-    default:
-        // A registered message has no fixed number, so it cannot be a case.
-        if (message == taskbarCreatedMessage && message != 0)
-            OnTaskbarCreated();
-        break;
+    case WM_TRAYICON: result = OnTrayIcon(window, LOWORD(lParam)); break;
+    case WM_ADDLOCK: result = OnAddLock(lParam); break;
+    case WM_SYSCOMMAND: result = OnSysCommand(window, static_cast<UINT>(wParam)); break;
+    case WM_ENDSESSION: result = OnEndSession(wParam != FALSE); break;
+    case WM_DESTROY: result = OnDestroy(); break;
+    default: result = OnRegisteredMessage(message); break;
     }
-    return answered ? 0 : DefWindowProcA(window, message, wParam, lParam);
+    return Finish(result, window, message, wParam, lParam);
 }
 
-LRESULT CALLBACK ForwardToParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ForwardToParentProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+    // Forwarded: the notifications of the controls inside.
     if (message == WM_COMMAND || message == WM_HSCROLL)
-        SendMessageA(GetParent(window), message, wParam, lParam);
-    // The tab control takes every WM_HSCROLL for one of its own scroll
-    // arrows and scrolls its strip by the position it carries: the slider's,
-    // passing through on its way up, is kept from it.
-    HWND sender = reinterpret_cast<HWND>(lParam);
-    if (message == WM_HSCROLL && sender && GetParent(sender) != window)
+        SendMessageA(GetParent(control), message, wParam, lParam);
+    if (IsKeptFromControl(control, message, lParam))
         return 0;
-    WNDPROC previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(window, GWLP_USERDATA));
-    return CallWindowProcA(previous, window, message, wParam, lParam);
+    // Everything else, and the notifications too, the control handles as ever.
+    WNDPROC previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(control, GWLP_USERDATA));
+    return CallWindowProcA(previous, control, message, wParam, lParam);
 }

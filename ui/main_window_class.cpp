@@ -1,32 +1,16 @@
 #include "ui/main_window_class.h"
 
-#include "core/diag.h"
 #include "core/handles.h"
 #include "ui/main_window.h"
+#include "ui/window_class.h"
 
 const int MAIN_WINDOW_WIDTH = 400;
 const int MAIN_WINDOW_HEIGHT = 265;
 
-void ReportClassRegistrationFailure() {
-    DWORD error = GetLastError();
-    DiagText("Error! Failed to register window class ");
-    DiagZone();
-    DiagHex(error);
-    DiagEndLine();
-}
-
 bool RegisterMainWindowClass(HINSTANCE instance) {
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = MainWindowProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(instance, APP_ICON_NAME);
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = PRODUCT_NAME;
-    windowClass.hIconSm = LoadIconA(instance, APP_ICON_NAME);
-    if (RegisterClassExA(&windowClass))
+    // The small icon is the same icon, loaded a second time.
+    if (RegisterWindowClass(instance, PRODUCT_NAME, MainWindowProc,
+                            LoadIconA(instance, APP_ICON_NAME)))
         return true;
     ReportClassRegistrationFailure();
     return false;

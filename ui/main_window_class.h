@@ -9,6 +9,3 @@ bool RegisterMainWindowClass(HINSTANCE instance);
 
 // Creates the main window at its requested size of 400 x 265.
 HWND CreateMainWindow(HINSTANCE instance);
-
-// The diagnostic line for a failed class registration, with GetLastError.
-void ReportClassRegistrationFailure();

@@ -4,7 +4,9 @@
 
 #include "core/controls.h"
 #include "core/handles.h"
-#include "ui/main_window_class.h"
+#include "core/scope_guards.h"
+#include "ui/message_result.h"
+#include "ui/window_class.h"
 #include "ui/window_setup.h"
 
 const char NEW_LOCK_DIALOG_CLASS[] = "NewLockDialog";
@@ -29,6 +31,7 @@ const int CONTROL_SLOTS = IDC_DLG_CANCEL + 1; // IDs run from 1
 
 // The one dialog of the process.
 struct NewLockDialog {
+    HWND window;
     HWND owner;
     HINSTANCE instance;
     DeviceLock* locks;
@@ -60,7 +63,8 @@ const ChildEntry CHILDREN[] = {
      WIDE, LIST_HEIGHT},
 };
 
-bool OnCreate(HWND window) {
+MessageResult OnCreate(HWND window) {
+    dialog.window = window;
     // Created at 290 x 100 as its outer size: that becomes its client area.
     GrowToClientSizeAndCentre(window);
     InitCommonControls();
@@ -77,13 +81,13 @@ bool OnCreate(HWND window) {
                      reinterpret_cast<LPARAM>(dialog.locks[device].deviceName));
     SendMessageA(list, CB_SETCURSEL, 0, 0);
 
-    HDC dc = GetDC(window);
+    // The font lives until WM_DESTROY; the device context only for its size.
+    WindowDC dc(window);
     dialog.font = CreateVerdana(dc, FONT_POINTS);
     for (const ChildEntry& entry : CHILDREN)
         SendMessageA(dialog.controls[entry.id], WM_SETFONT, reinterpret_cast<WPARAM>(dialog.font),
                      TRUE);
-    ReleaseDC(window, dc);
-    return true;
+    return ANSWER_ZERO;
 }
 
 // Both messages are posted: the main window adds the lock while the dialog
@@ -95,78 +99,52 @@ void Confirm(HWND window) {
     PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
-void OnKeyDown(HWND window, WPARAM key) {
+MessageResult OnKeyDown(HWND window, UINT key) {
     if (key == VK_RETURN)
         Confirm(window);
+    return PASS_ON;
 }
 
-void OnCommand(HWND window, WPARAM wParam) {
-    if (HIWORD(wParam) != BN_CLICKED)
-        return;
-    if (LOWORD(wParam) == IDC_DLG_OK)
+MessageResult OnCommand(HWND window, int id, int code) {
+    if (code != BN_CLICKED)
+        return PASS_ON;
+    if (id == IDC_DLG_OK)
         Confirm(window);
-    else if (LOWORD(wParam) == IDC_DLG_CANCEL)
+    else if (id == IDC_DLG_CANCEL)
         PostMessageA(window, WM_CLOSE, 0, 0);
+    return PASS_ON;
 }
 
 // Hidden, never destroyed: the main window destroys it when it goes.
-bool OnClose(HWND window) {
-    EnableWindow(dialog.owner, TRUE);
-    SetActiveWindow(dialog.owner);
-    ShowWindow(window, SW_HIDE);
-    return true;
+MessageResult OnClose() {
+    HideNewLockDialog();
+    return ANSWER_ZERO;
 }
 
-void OnDestroy() {
+MessageResult OnDestroy() {
     DeleteObject(dialog.font);
     dialog.font = nullptr;
+    dialog.window = nullptr;
+    return PASS_ON;
 }
 
-LRESULT OnCtlColorStatic(HDC dc) {
+// The labels are drawn on the window's own background.
+MessageResult OnCtlColorStatic(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
-    return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+    return AnswerWith(reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE)));
 }
 
 LRESULT CALLBACK NewLockDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    // As in the main window: a handled message still goes to the default
-    // procedure unless its handler answers it with 0.
-    bool answered = false;
+    MessageResult result = PASS_ON;
     switch (message) {
-    case WM_CREATE:
-        answered = OnCreate(window);
-        break;
-    case WM_CTLCOLORSTATIC:
-        // The one message answered with something else than 0: a brush.
-        return OnCtlColorStatic(reinterpret_cast<HDC>(wParam));
-    case WM_KEYDOWN:
-        OnKeyDown(window, wParam);
-        break;
-    case WM_COMMAND:
-        OnCommand(window, wParam);
-        break;
-    case WM_CLOSE:
-        answered = OnClose(window);
-        break;
-    case WM_DESTROY:
-        OnDestroy();
-        break;
+    case WM_CREATE: result = OnCreate(window); break;
+    case WM_CTLCOLORSTATIC: result = OnCtlColorStatic(reinterpret_cast<HDC>(wParam)); break;
+    case WM_KEYDOWN: result = OnKeyDown(window, static_cast<UINT>(wParam)); break;
+    case WM_COMMAND: result = OnCommand(window, LOWORD(wParam), HIWORD(wParam)); break;
+    case WM_CLOSE: result = OnClose(); break;
+    case WM_DESTROY: result = OnDestroy(); break;
     }
-    return answered ? 0 : DefWindowProcA(window, message, wParam, lParam);
-}
-
-bool RegisterDialogClass(HINSTANCE instance) {
-    WNDCLASSEXA windowClass = {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.style = CS_HREDRAW | CS_VREDRAW;
-    windowClass.lpfnWndProc = NewLockDialogProc;
-    windowClass.hInstance = instance;
-    windowClass.hIcon = LoadIconA(instance, APP_ICON_NAME);
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.lpszClassName = NEW_LOCK_DIALOG_CLASS;
-    windowClass.hIconSm = static_cast<HICON>(LoadImageA(
-        instance, APP_ICON_NAME, IMAGE_ICON, SMALL_ICON_SIZE, SMALL_ICON_SIZE, LR_DEFAULTSIZE));
-    return RegisterClassExA(&windowClass) != 0;
+    return Finish(result, window, message, wParam, lParam);
 }
 
 } // namespace
@@ -176,7 +154,11 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
     dialog.instance = instance ? instance : GetModuleHandleA(nullptr);
     dialog.locks = locks;
     dialog.count = count;
-    if (!RegisterDialogClass(dialog.instance)) {
+    HICON smallIcon =
+        static_cast<HICON>(LoadImageA(dialog.instance, APP_ICON_NAME, IMAGE_ICON, SMALL_ICON_SIZE,
+                                      SMALL_ICON_SIZE, LR_DEFAULTSIZE));
+    if (!RegisterWindowClass(dialog.instance, NEW_LOCK_DIALOG_CLASS, NewLockDialogProc,
+                             smallIcon)) {
         // A windowed process has no console to wait on for a key press.
         ReportClassRegistrationFailure();
         ExitProcess(0);
@@ -184,4 +166,15 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
     return CreateWindowExA(0, NEW_LOCK_DIALOG_CLASS, CAPTION,
                            WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
                            CLIENT_WIDTH, CLIENT_HEIGHT, owner, nullptr, dialog.instance, nullptr);
+}
+
+void ShowNewLockDialog() {
+    ShowWindow(dialog.window, SW_SHOW);
+    EnableWindow(dialog.owner, FALSE);
+}
+
+void HideNewLockDialog() {
+    EnableWindow(dialog.owner, TRUE);
+    SetActiveWindow(dialog.owner);
+    ShowWindow(dialog.window, SW_HIDE);
 }

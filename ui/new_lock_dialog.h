@@ -18,3 +18,8 @@ const int IDC_DLG_CANCEL = 4;
 // created); a null instance means this executable's module. A failed class
 // registration writes its diagnostic line and ends the process with status 0.
 HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance);
+
+// Shows the dialog and disables its owner until HideNewLockDialog, which
+// enables the owner again, gives it the focus and hides the dialog.
+void ShowNewLockDialog();
+void HideNewLockDialog();

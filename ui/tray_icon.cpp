@@ -21,7 +21,7 @@ const UINT TRAY_ICON_ID = 1;
 // InsertMenuA at this position appends.
 const UINT APPEND = 0xFFFFFFFF;
 const UINT_PTR SEPARATOR_ID = 1;
-const WPARAM SYSCOMMAND_MASK = 0xFFF0;
+const UINT SYSCOMMAND_MASK = 0xFFF0;
 
 } // namespace
 
@@ -78,23 +78,18 @@ void ShowTrayMenu(HWND window) {
     TrackPopupMenu(trayMenu, TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, window, nullptr);
 }
 
-void OnTrayIcon(HWND window, LPARAM lParam) {
-    switch (LOWORD(lParam)) {
-    case WM_LBUTTONDBLCLK:
-        ToggleMainWindow(window);
-        break;
+MessageResult OnTrayIcon(HWND window, UINT mouseMessage) {
+    switch (mouseMessage) {
+    case WM_LBUTTONDBLCLK: ToggleMainWindow(window); break;
     case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN:
-        ShowTrayMenu(window);
-        break;
+    case WM_RBUTTONDOWN: ShowTrayMenu(window); break;
     }
+    return PASS_ON;
 }
 
 void OnMenuCommand(UINT command) {
     switch (command) {
-    case IDM_SHOWHIDE:
-        ToggleMainWindow(mainWindow);
-        break;
+    case IDM_SHOWHIDE: ToggleMainWindow(mainWindow); break;
     case IDM_ABOUT:
         MessageBoxA(mainWindow, ABOUT_TEXT, ABOUT_CAPTION, MB_OK | MB_ICONINFORMATION);
         break;
@@ -105,11 +100,11 @@ void OnMenuCommand(UINT command) {
     }
 }
 
-bool OnSysCommand(HWND window, WPARAM command) {
+MessageResult OnSysCommand(HWND window, UINT command) {
     if ((command & SYSCOMMAND_MASK) != SC_MINIMIZE)
-        return false;
+        return PASS_ON;
     // Into the tray instead of the taskbar.
     ShowWindow(window, SW_HIDE);
     SetForegroundWindow(window);
-    return true;
+    return ANSWER_ZERO;
 }

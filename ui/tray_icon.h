@@ -5,6 +5,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "ui/message_result.h"
+
 // The icon's record: filled by AddTrayIcon, reused to remove or re-add it.
 extern NOTIFYICONDATAA trayIcon;
 // The icon's popup menu, from the main window's creation to its destruction.
@@ -27,9 +29,9 @@ void ToggleMainWindow(HWND window);
 // Opens the tray menu at the mouse cursor.
 void ShowTrayMenu(HWND window);
 
-// WM_TRAYICON: mouse activity over the icon, in lParam's low word.
-void OnTrayIcon(HWND window, LPARAM lParam);
-// WM_COMMAND with lParam 0: a command of the tray menu.
+// WM_TRAYICON, with the mouse message over the icon.
+MessageResult OnTrayIcon(HWND window, UINT mouseMessage);
+// WM_COMMAND without a control: a command of the tray menu.
 void OnMenuCommand(UINT command);
-// WM_SYSCOMMAND. True when it was answered (minimising hides instead).
-bool OnSysCommand(HWND window, WPARAM command);
+// WM_SYSCOMMAND: minimising hides instead, and is answered 0.
+MessageResult OnSysCommand(HWND window, UINT command);
