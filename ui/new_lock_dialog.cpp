@@ -159,7 +159,8 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
                                       SMALL_ICON_SIZE, LR_DEFAULTSIZE));
     if (!RegisterWindowClass(dialog.instance, NEW_LOCK_DIALOG_CLASS, NewLockDialogProc,
                              smallIcon)) {
-        // A windowed process has no console to wait on for a key press.
+        // Without its class there is no picker: the program ends here, at once
+        // and with status 0, after the diagnostic line.
         ReportClassRegistrationFailure();
         ExitProcess(0);
     }
