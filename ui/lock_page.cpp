@@ -67,11 +67,6 @@ void ShowWelcomePage() {
     ShowWindow(controlWindows[IDC_MUTEGROUP], SW_HIDE);
 }
 
-DeviceLock* SelectedLock() {
-    int device = SelectedDeviceIndex();
-    return IsDeviceIndex(device) ? &DeviceLockTable[device] : nullptr;
-}
-
 void ShowPageVolume(int percent) {
     SendMessageA(controlWindows[IDC_VOLSLIDER], TBM_SETPOS, TRUE, percent);
     ShowVolumeText(percent);
@@ -105,7 +100,7 @@ int SteppedPercent(int percent, int scrollCode, int thumb, int pageSize) {
     }
 }
 
-MessageResult OnVolumeSlider(int code, int thumb, HWND from) {
+MessageResult OnVolumeSlider(DeviceLock* lock, int code, int thumb, HWND from) {
     HWND slider = controlWindows[IDC_VOLSLIDER];
     // The scroll arrows of an overflowing tab strip scroll too.
     if (!slider || from != slider)
@@ -113,7 +108,6 @@ MessageResult OnVolumeSlider(int code, int thumb, HWND from) {
     // Every slider action ends with this; the steps before it wrote already.
     if (code == TB_ENDTRACK)
         return ANSWER_ZERO;
-    DeviceLock* lock = SelectedLock();
     if (!lock)
         return PASS_ON;
 
@@ -126,8 +120,7 @@ MessageResult OnVolumeSlider(int code, int thumb, HWND from) {
     return PASS_ON;
 }
 
-void OnVolumeLockClicked() {
-    DeviceLock* lock = SelectedLock();
+void OnVolumeLockClicked(DeviceLock* lock) {
     if (!lock)
         return;
     // Nothing is written: the lock holds lockedVolume from the next change on.
@@ -136,8 +129,7 @@ void OnVolumeLockClicked() {
     EnableVolumeControls(on);
 }
 
-void OnMuteLockClicked() {
-    DeviceLock* lock = SelectedLock();
+void OnMuteLockClicked(DeviceLock* lock) {
     if (!lock)
         return;
     bool on = IsChecked(IDC_MUTELOCK);
@@ -145,8 +137,7 @@ void OnMuteLockClicked() {
     EnableMutedBox(on);
 }
 
-void OnMutedClicked() {
-    DeviceLock* lock = SelectedLock();
+void OnMutedClicked(DeviceLock* lock) {
     if (!lock)
         return;
     DWORD muted = IsChecked(IDC_MUTED) ? 1 : 0;

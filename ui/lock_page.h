@@ -11,17 +11,15 @@
 void ShowLockPage(DeviceLock& lock);
 void ShowWelcomePage();
 
-// The lock of the page, that of the selected tab; null while no lock tab is
-// selected.
-DeviceLock* SelectedLock();
-
 // WM_HSCROLL, with its scroll code and thumb position: the end of a slider
 // action is answered 0.
-MessageResult OnVolumeSlider(int code, int thumb, HWND from);
+MessageResult OnVolumeSlider(DeviceLock* lock, int code, int thumb, HWND from);
 
-void OnVolumeLockClicked();
-void OnMuteLockClicked();
-void OnMutedClicked();
+// The check boxes were clicked. Each handler acts on the lock of the page, that
+// of the selected tab: null while none is selected, and then does nothing.
+void OnVolumeLockClicked(DeviceLock* lock);
+void OnMuteLockClicked(DeviceLock* lock);
+void OnMutedClicked(DeviceLock* lock);
 
 // The percentage that a slider action moves the held volume to, starting
 // from the held percentage (not the slider's own position). A thumb position

@@ -90,6 +90,11 @@ int SelectedDeviceIndex() {
     return static_cast<int>(TabDevice(SelectedTab()));
 }
 
+DeviceLock* SelectedLock() {
+    int device = SelectedDeviceIndex();
+    return IsDeviceIndex(device) ? &DeviceLockTable[device] : nullptr;
+}
+
 void InsertInitialTabs() {
     InsertTab(0, WELCOME_TAB_TEXT, NO_DEVICE);
     InsertTab(1, PLUS_TAB_TEXT, NO_DEVICE);

@@ -7,6 +7,9 @@
 #include "core/device_lock.h"
 #include "ui/lock_page.h"
 
+// The lock of the selected tab; null while no lock tab is selected.
+DeviceLock* SelectedLock();
+
 // "[ Welcome ]" and "+", while the main window is being created.
 void InsertInitialTabs();
 

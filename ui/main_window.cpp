@@ -176,11 +176,16 @@ MessageResult OnCommand(int id, int code, HWND control) {
         return PASS_ON;
     switch (id) {
     case IDC_CLOSETAB: CloseLockTab(); break;
-    case IDC_VOLLOCK: OnVolumeLockClicked(); break;
-    case IDC_MUTELOCK: OnMuteLockClicked(); break;
-    case IDC_MUTED: OnMutedClicked(); break;
+    case IDC_VOLLOCK: OnVolumeLockClicked(SelectedLock()); break;
+    case IDC_MUTELOCK: OnMuteLockClicked(SelectedLock()); break;
+    case IDC_MUTED: OnMutedClicked(SelectedLock()); break;
     }
     return PASS_ON;
+}
+
+// Only the volume slider scrolls anything here.
+MessageResult OnHScroll(int code, int thumb, HWND from) {
+    return OnVolumeSlider(SelectedLock(), code, thumb, from);
 }
 
 // A mixer handle that belongs to no lock is answered 0.
@@ -237,7 +242,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         result = OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         break;
     case WM_HSCROLL:
-        result = OnVolumeSlider(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        result = OnHScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         break;
     case MM_MIXM_CONTROL_CHANGE:
         result = OnMixerChange(reinterpret_cast<HMIXER>(wParam), static_cast<DWORD>(lParam));
