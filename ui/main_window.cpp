@@ -3,6 +3,7 @@
 #include "config/config_file.h"
 #include "core/controls.h"
 #include "core/handles.h"
+#include "core/modal_loop.h"
 #include "core/page.h"
 #include "mixer/lock_enforcement.h"
 #include "ui/layout.h"
@@ -170,10 +171,19 @@ void OnCommand(WPARAM wParam, LPARAM lParam) {
 }
 
 // The session is ending: the process will be ended without this window
-// being destroyed, so save now what the orderly end would save.
+// being destroyed, so save now what the orderly end would save. While the
+// load is still under way (a box of it open), the file holds more than the
+// table: it is left as it is.
 void OnEndSession(WPARAM ending) {
-    if (ending)
+    if (ending && ConfigLoaded())
         SaveConfig();
+}
+
+// Only a tick that comes while a modal loop runs polls: one queued before the
+// loop ended is left to the main loop's own poll.
+void OnTimer(WPARAM timer) {
+    if (timer == MODAL_POLL_TIMER && InModalLoop())
+        PollMuteLocks();
 }
 
 // Teardown, in order: the tray icon and menu, the dialog, the fonts, then
@@ -186,6 +196,10 @@ bool OnDestroy() {
     DeleteObject(smallFont);
     DeleteObject(tinyFont);
     PostQuitMessage(0);
+    // The controls go with the window: the last loop pass must not send to
+    // their handles, which other windows may get.
+    for (HWND& control : controlWindows)
+        control = nullptr;
     return true;
 }
 
@@ -232,6 +246,17 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_ENDSESSION:
         OnEndSession(wParam);
+        break;
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE:
+        EnterModalLoop();
+        break;
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE:
+        LeaveModalLoop();
+        break;
+    case WM_TIMER:
+        OnTimer(wParam);
         break;
     case WM_DESTROY:
         answered = OnDestroy();
