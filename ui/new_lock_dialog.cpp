@@ -5,6 +5,7 @@
 #include "core/controls.h"
 #include "core/handles.h"
 #include "ui/main_window_class.h"
+#include "ui/tray_icon.h"
 #include "ui/window_setup.h"
 
 const char NEW_LOCK_DIALOG_CLASS[] = "NewLockDialog";
@@ -179,6 +180,9 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
     if (!RegisterDialogClass(dialog.instance)) {
         // A windowed process has no console to wait on for a key press.
         ReportClassRegistrationFailure();
+        // Ended this way, the process would leave its icon in the tray
+        // until the mouse passes over it.
+        RemoveTrayIcon();
         ExitProcess(0);
     }
     return CreateWindowExA(0, NEW_LOCK_DIALOG_CLASS, CAPTION,
