@@ -1,6 +1,7 @@
 // Start-up, the single-instance rule, the main loop and shutdown.
 #include <windows.h>
 
+#include "app/command_line.h"
 #include "app/single_instance.h"
 #include "core/device_lock.h"
 #include "core/handles.h"
@@ -38,8 +39,9 @@ int RunMainLoop() {
 
 } // namespace
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
-    // The show command is ignored: the window always opens in its normal state.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int) {
+    // The show command is ignored: the window opens in its normal state,
+    // unless the arguments ask for a start in the tray.
     EnumerateCaptureDevices();
     moduleHandle = GetModuleHandleA(nullptr);
 
@@ -65,8 +67,12 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     if (!window)
         return 0;
     mainWindow = window;
-    ShowWindow(mainWindow, SW_SHOWNORMAL);
-    UpdateWindow(mainWindow);
+    // Started in the tray (at sign-in), the window stays hidden as if
+    // minimised there; the icon and the locks work as always.
+    if (!StartsInTray(arguments)) {
+        ShowWindow(mainWindow, SW_SHOWNORMAL);
+        UpdateWindow(mainWindow);
+    }
 
     AddTrayIcon();
     newLockDialogWindow = CreateNewLockDialog(mainWindow, DeviceLockTable, deviceCount, nullptr);

@@ -1,15 +1,14 @@
 #include "config/config_file.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
-
-#include <algorithm>
-#include <string>
 
 #include "core/controls.h"
 #include "core/device_lock.h"
 #include "core/diag.h"
 #include "core/handles.h"
+#include "core/modal_loop.h"
 
 namespace {
 
@@ -34,7 +33,14 @@ const int NAME_READ_SIZE = 255;
 // Only the first four characters of a boolean are looked at.
 const int BOOL_BUFFER_SIZE = 5;
 const int SECTION_NAME_SIZE = 32;
-const int FIRST_SECTION_NAMES_SIZE = 4096;
+// Room for thousands of sections; a file with more loads the locks whose
+// sections are named within it.
+const DWORD SECTION_NAMES_SIZE = 65536;
+// The shortest name that counts, "lock1", takes 6 bytes of the list.
+const int LOCK_NUMBERS_SIZE = SECTION_NAMES_SIZE / 6 + 1;
+// A name between quotes, intro, outro and line breaks of a box.
+const int QUOTED_NAME_SIZE = NAME_BUFFER_SIZE + 2;
+const int BOX_TEXT_SIZE = 512;
 
 const int DEFAULT_VOLUME = 100;
 
@@ -44,6 +50,21 @@ const int DEFAULT_VOLUME = 100;
 const DWORD PLAIN_FILE_ATTRIBUTES =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL;
 const DWORD LOW_ATTRIBUTE_BITS = 0xFF;
+
+// A lock whose device was absent at start: kept as read and written back
+// after the active ones, so that one start without a headset does not lose
+// the headset's lock.
+struct KeptLock {
+    char deviceName[NAME_BUFFER_SIZE];
+    DWORD flags; // LOCK_VOLUME, LOCK_MUTE
+    LONG lockedVolume;
+    LONG lockedMute;
+};
+KeptLock* keptLocks = nullptr;
+int keptCount = 0;
+int keptCapacity = 0;
+
+bool loadFinished = false;
 
 void ConfigPath(char path[CONFIG_PATH_SIZE]) {
     char moduleFile[MAX_PATH] = "";
@@ -83,21 +104,20 @@ bool ReadBool(const char* section, const char* key, const char* fallback, const 
     return IsTrueValue(value);
 }
 
-// Every section name of the file; grows the buffer until the list fits.
-std::vector<char> SectionNames(const char* path) {
-    std::vector<char> names(FIRST_SECTION_NAMES_SIZE);
-    for (;;) {
-        DWORD size = static_cast<DWORD>(names.size());
-        DWORD got = GetPrivateProfileSectionNamesA(names.data(), size, path);
-        // A list that did not fit comes back as size - 2.
-        if (got + 2 < size) {
-            names.resize(got + 2);
-            names[got] = '\0';
-            names[got + 1] = '\0';
-            return names;
-        }
-        names.resize(names.size() * 2);
+// The section names of the file, as many as fit; a name cut at the end of
+// the buffer is left out.
+const char* SectionNames(const char* path) {
+    static char names[SECTION_NAMES_SIZE];
+    DWORD got = GetPrivateProfileSectionNamesA(names, SECTION_NAMES_SIZE, path);
+    // A list that did not fit comes back as size - 2.
+    if (got + 2 >= SECTION_NAMES_SIZE) {
+        got = SECTION_NAMES_SIZE - 2;
+        while (got > 0 && names[got - 1] != '\0')
+            --got;
     }
+    names[got] = '\0';
+    names[got + 1] = '\0';
+    return names;
 }
 
 int FindDevice(const char* name) {
@@ -107,10 +127,71 @@ int FindDevice(const char* name) {
     return -1;
 }
 
+int FindKept(const char* name) {
+    for (int i = 0; i < keptCount; ++i)
+        if (strcmp(keptLocks[i].deviceName, name) == 0)
+            return i;
+    return -1;
+}
+
+void ForgetKeptLocks() {
+    if (keptLocks)
+        HeapFree(GetProcessHeap(), 0, keptLocks);
+    keptLocks = nullptr;
+    keptCount = 0;
+    keptCapacity = 0;
+}
+
+// Room for one more kept lock; false when the heap has none.
+bool MakeRoomToKeep() {
+    if (keptCount < keptCapacity)
+        return true;
+    int capacity = keptCapacity ? 2 * keptCapacity : 4;
+    SIZE_T size = static_cast<SIZE_T>(capacity) * sizeof(KeptLock);
+    void* grown = keptLocks ? HeapReAlloc(GetProcessHeap(), 0, keptLocks, size)
+                            : HeapAlloc(GetProcessHeap(), 0, size);
+    if (!grown)
+        return false;
+    keptLocks = static_cast<KeptLock*>(grown);
+    keptCapacity = capacity;
+    return true;
+}
+
 void ShowConfigBox(const char* intro, const char* name, const char* outro, const char* caption,
                    UINT icon) {
-    std::string text = std::string(intro) + "\r\n\"" + name + "\"" + outro;
-    MessageBoxA(nullptr, text.c_str(), caption, MB_OK | icon);
+    char text[BOX_TEXT_SIZE];
+    snprintf(text, sizeof text, "%s\r\n\"%s\"%s", intro, name, outro);
+    // The box's own loop runs instead of the main loop: the mute locks
+    // loaded so far must still hold.
+    EnterModalLoop();
+    MessageBoxA(nullptr, text, caption, MB_OK | icon);
+    LeaveModalLoop();
+}
+
+// The four values of a lock section, as OR-ed flags and held values.
+void ReadLockValues(const char* section, const char* path, DWORD* flags, LONG* lockedVolume,
+                    LONG* lockedMute) {
+    if (ReadBool(section, KEY_VOL_ENABLED, "true", path))
+        *flags |= LOCK_VOLUME;
+    // Out of range, the level could never be held: the mixer refuses levels
+    // above 65535 and a negative percentage wraps to a huge one.
+    int percent =
+        static_cast<int>(GetPrivateProfileIntA(section, KEY_VOLUME, DEFAULT_VOLUME, path));
+    *lockedVolume = PercentToLevel(ClampPercent(percent));
+    if (ReadBool(section, KEY_MUTE_ENABLED, "false", path))
+        *flags |= LOCK_MUTE;
+    *lockedMute = ReadBool(section, KEY_MUTE, "false", path) ? LOCKED_MUTED : 0;
+}
+
+// The first section for an absent device is kept; a later one for the same
+// name is a duplicate and only reported.
+void KeepAbsentLock(const char* section, const char* name, const char* path) {
+    if (FindKept(name) >= 0 || !MakeRoomToKeep())
+        return;
+    KeptLock& kept = keptLocks[keptCount++];
+    lstrcpynA(kept.deviceName, name, sizeof kept.deviceName);
+    kept.flags = 0;
+    ReadLockValues(section, path, &kept.flags, &kept.lockedVolume, &kept.lockedMute);
 }
 
 void LoadLockSection(int number, const char* path) {
@@ -122,6 +203,7 @@ void LoadLockSection(int number, const char* path) {
 
     int device = FindDevice(name);
     if (device < 0) {
+        KeepAbsentLock(section, name, path);
         ShowConfigBox("Previously configured device not found!", name, "", ERROR_CAPTION,
                       MB_ICONERROR);
         return;
@@ -133,16 +215,7 @@ void LoadLockSection(int number, const char* path) {
         return;
     }
 
-    if (ReadBool(section, KEY_VOL_ENABLED, "true", path))
-        lock.flags |= LOCK_VOLUME;
-    // Out of range, the level could never be held: the mixer refuses levels
-    // above 65535 and a negative percentage wraps to a huge one.
-    int percent =
-        static_cast<int>(GetPrivateProfileIntA(section, KEY_VOLUME, DEFAULT_VOLUME, path));
-    lock.lockedVolume = PercentToLevel(ClampPercent(percent));
-    if (ReadBool(section, KEY_MUTE_ENABLED, "false", path))
-        lock.flags |= LOCK_MUTE;
-    lock.lockedMute = ReadBool(section, KEY_MUTE, "false", path) ? LOCKED_MUTED : 0;
+    ReadLockValues(section, path, &lock.flags, &lock.lockedVolume, &lock.lockedMute);
     // Set before the message is handled, so that a later section for the
     // same device is seen as a duplicate.
     lock.flags |= LOCK_ACTIVE;
@@ -153,16 +226,33 @@ const char* BoolText(bool value) {
     return value ? "true" : "false";
 }
 
-void SaveLockSection(int number, const DeviceLock& lock, const char* path) {
+void SaveLockSection(int number, const char* name, DWORD flags, LONG lockedVolume, LONG lockedMute,
+                     const char* path) {
     char section[SECTION_NAME_SIZE];
     LockSectionName(number, section);
+    char quoted[QUOTED_NAME_SIZE];
+    if (NameNeedsQuotes(name)) {
+        snprintf(quoted, sizeof quoted, "\"%s\"", name);
+        name = quoted;
+    }
     char volume[16];
-    snprintf(volume, sizeof volume, "%d", LevelToPercent(lock.lockedVolume));
-    WritePrivateProfileStringA(section, KEY_DEVICE_NAME, lock.deviceName, path);
-    WritePrivateProfileStringA(section, KEY_VOL_ENABLED, BoolText(lock.flags & LOCK_VOLUME), path);
+    snprintf(volume, sizeof volume, "%d", LevelToPercent(lockedVolume));
+    WritePrivateProfileStringA(section, KEY_DEVICE_NAME, name, path);
+    WritePrivateProfileStringA(section, KEY_VOL_ENABLED, BoolText(flags & LOCK_VOLUME), path);
     WritePrivateProfileStringA(section, KEY_VOLUME, volume, path);
-    WritePrivateProfileStringA(section, KEY_MUTE_ENABLED, BoolText(lock.flags & LOCK_MUTE), path);
-    WritePrivateProfileStringA(section, KEY_MUTE, BoolText(lock.lockedMute != 0), path);
+    WritePrivateProfileStringA(section, KEY_MUTE_ENABLED, BoolText(flags & LOCK_MUTE), path);
+    WritePrivateProfileStringA(section, KEY_MUTE, BoolText(lockedMute != 0), path);
+}
+
+// What the profile functions strip from the ends of a value.
+bool IsProfileBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f' || c == '\x1a';
+}
+
+int CompareNumbers(const void* a, const void* b) {
+    int x = *static_cast<const int*>(a);
+    int y = *static_cast<const int*>(b);
+    return (x > y) - (x < y);
 }
 
 } // namespace
@@ -192,11 +282,20 @@ bool IsTrueValue(const char* value) {
     return strcmp(lowered, "true") == 0;
 }
 
-std::vector<int> LockSectionNumbers(const char* names, int limit) {
+bool NameNeedsQuotes(const char* name) {
+    size_t length = strlen(name);
+    if (length == 0)
+        return false;
+    char first = name[0], last = name[length - 1];
+    return IsProfileBlank(first) || IsProfileBlank(last) ||
+           (length >= 2 && (first == '"' || first == '\'') && last == first);
+}
+
+int LockSectionNumbers(const char* names, int limit, int* numbers) {
     // Section names are found regardless of case and surrounding blanks, so
     // this takes every name that could be "Lock N"; one it takes too many is
     // read as missing and skipped, as it would have been.
-    std::vector<int> numbers;
+    int count = 0;
     const size_t prefixLength = strlen(LOCK_SECTION_PREFIX) - 1; // "Lock"
     for (const char* name = names; *name; name += strlen(name) + 1) {
         if (_strnicmp(name, LOCK_SECTION_PREFIX, prefixLength) != 0)
@@ -214,36 +313,55 @@ std::vector<int> LockSectionNumbers(const char* names, int limit) {
         while (*p == ' ' || *p == '\t')
             ++p;
         if (*p == '\0' && number >= 1 && number <= limit)
-            numbers.push_back(static_cast<int>(number));
+            numbers[count++] = static_cast<int>(number);
     }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    return numbers;
+    qsort(numbers, count, sizeof *numbers, CompareNumbers);
+    int unique = 0;
+    for (int i = 0; i < count; ++i)
+        if (unique == 0 || numbers[i] != numbers[unique - 1])
+            numbers[unique++] = numbers[i];
+    return unique;
 }
 
 void LoadConfigFile(const char* path) {
+    loadFinished = false;
+    ForgetKeptLocks();
     if (!ConfigFileExists(path))
         CreateDefaultConfig(path);
 
     int count =
         static_cast<int>(GetPrivateProfileIntA(DEFAULT_SECTION, KEY_CONFIGURED_LOCKS, 0, path));
-    if (count < 1)
-        return;
-    // Only the sections that exist are visited: a huge count must not stall
-    // start-up with millions of lookups of missing sections.
-    std::vector<char> names = SectionNames(path);
-    for (int number : LockSectionNumbers(names.data(), count))
-        LoadLockSection(number, path);
+    if (count >= 1) {
+        // Only the sections that exist are visited: a huge count must not
+        // stall start-up with millions of lookups of missing sections.
+        static int numbers[LOCK_NUMBERS_SIZE];
+        int found = LockSectionNumbers(SectionNames(path), count, numbers);
+        for (int i = 0; i < found; ++i)
+            LoadLockSection(numbers[i], path);
+    }
+    loadFinished = true;
 }
 
 void SaveConfigFile(const char* path) {
     int written = 0;
-    for (int i = 0; i < deviceCount; ++i)
-        if (DeviceLockTable[i].flags & LOCK_ACTIVE)
-            SaveLockSection(++written, DeviceLockTable[i], path);
+    for (int i = 0; i < deviceCount; ++i) {
+        const DeviceLock& lock = DeviceLockTable[i];
+        if (lock.flags & LOCK_ACTIVE)
+            SaveLockSection(++written, lock.deviceName, lock.flags, lock.lockedVolume,
+                            lock.lockedMute, path);
+    }
+    for (int i = 0; i < keptCount; ++i) {
+        const KeptLock& kept = keptLocks[i];
+        SaveLockSection(++written, kept.deviceName, kept.flags, kept.lockedVolume, kept.lockedMute,
+                        path);
+    }
     char count[16];
     snprintf(count, sizeof count, "%d", written);
     WritePrivateProfileStringA(DEFAULT_SECTION, KEY_CONFIGURED_LOCKS, count, path);
+}
+
+bool ConfigLoaded() {
+    return loadFinished;
 }
 
 void LoadConfig() {

@@ -7,11 +7,12 @@
 DeviceLock* DeviceLockTable = nullptr;
 int deviceCount = 0;
 
-void CreateDeviceLockTable(int count) {
-    deviceCount = count;
+bool CreateDeviceLockTable(int count) {
     // At least one entry's worth, so that an empty table is still a valid
     // pointer; calloc gives the zero-filled entries.
     DeviceLockTable = static_cast<DeviceLock*>(calloc(count > 0 ? count : 1, sizeof(DeviceLock)));
+    deviceCount = DeviceLockTable ? count : 0;
+    return DeviceLockTable != nullptr;
 }
 
 bool IsDeviceIndex(LPARAM value) {
@@ -36,5 +37,10 @@ int PercentToLevel(int percent) {
 
 int LevelToPercent(int level) {
     int32_t product = static_cast<int32_t>(static_cast<uint32_t>(level) * 100u);
+    return static_cast<int>(lround(product / 65535.0));
+}
+
+int DeviceLevelToPercent(DWORD level) {
+    uint32_t product = static_cast<uint32_t>(level) * 100u;
     return static_cast<int>(lround(product / 65535.0));
 }

@@ -28,6 +28,10 @@ struct DeviceLock {
     LONG lockedVolume; // mixer units, 0..65535
     LONG lockedMute;   // 0 is not muted, any other value is muted
     char deviceName[DEVICE_NAME_SIZE];
+    // The code of the last read and of the last write that failed, 0 once
+    // one succeeds: a call that keeps failing the same way is reported once.
+    MMRESULT readFailure;
+    MMRESULT writeFailure;
 };
 
 // Created zero-filled by the device enumeration at start-up, never resized
@@ -35,8 +39,9 @@ struct DeviceLock {
 extern DeviceLock* DeviceLockTable;
 extern int deviceCount;
 
-// Creates the table with `count` zero-filled entries.
-void CreateDeviceLockTable(int count);
+// Creates the table with `count` zero-filled entries. False, with no table
+// and a count of 0, when there is no memory for it.
+bool CreateDeviceLockTable(int count);
 
 // Whether a number names an entry of the table. Any process can post to our
 // windows, so an index that arrives in a message is checked before it is used.
@@ -48,5 +53,9 @@ int ClampPercent(int percent);
 // Percent (0..100) to mixer level (0..65535).
 int PercentToLevel(int percent);
 
-// Mixer level to the nearest whole percent.
+// Held level (signed) to the nearest whole percent.
 int LevelToPercent(int level);
+
+// The same for a level read from a device, taken as unsigned: a level above
+// the signed range gives a large percentage, not a negative one.
+int DeviceLevelToPercent(DWORD level);

@@ -59,9 +59,10 @@ Section "Kestrune" SecProgram
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; Unchecked unless the user asks for it.
+; Unchecked unless the user asks for it. At sign-in Kestrune starts in the
+; tray, without its window.
 Section /o "Start Kestrune when I sign in" SecStartup
-    CreateShortcut "$SMSTARTUP\${PRODUCT}.lnk" "$INSTDIR\Kestrune.exe"
+    CreateShortcut "$SMSTARTUP\${PRODUCT}.lnk" "$INSTDIR\Kestrune.exe" "/tray"
 SectionEnd
 
 Section "un.Kestrune" SecUnProgram

@@ -10,7 +10,12 @@ void EnumerateCaptureDevices() {
     DiagText("Enumerating input devices...");
     DiagEndLine();
 
-    CreateDeviceLockTable(static_cast<int>(waveInGetNumDevs()));
+    if (!CreateDeviceLockTable(static_cast<int>(waveInGetNumDevs()))) {
+        // Nothing works without the table: end before anything uses it.
+        DiagText("Error! Failed to allocate the device lock table");
+        DiagEndLine();
+        ExitProcess(0);
+    }
     if (deviceCount == 0)
         MessageBoxA(nullptr, "Warning!\r\nNo wave input devices found!", PRODUCT_NAME,
                     MB_ICONWARNING);

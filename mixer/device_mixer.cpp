@@ -27,6 +27,14 @@ void FindControl(DeviceLock& lock, MIXERLINECONTROLSA& query, DWORD type, DWORD*
         ReportError(result, " getting ", lock, failure);
 }
 
+// Whether a call's result starts a run of failures: the first failure, or
+// one with another code than the failure before it. Remembers the result.
+bool StartsFailureRun(MMRESULT* lastFailure, MMRESULT result) {
+    bool starts = result != MMSYSERR_NOERROR && result != *lastFailure;
+    *lastFailure = result;
+    return starts;
+}
+
 MIXERCONTROLDETAILS Details(DWORD controlId, DWORD* value) {
     MIXERCONTROLDETAILS details = {};
     details.cbStruct = sizeof details;
@@ -52,6 +60,9 @@ MMRESULT OpenDeviceMixer(int device, DeviceLock& lock) {
         DiagEndLine();
         return result;
     }
+    // A new handle: its failures are news again.
+    lock.readFailure = MMSYSERR_NOERROR;
+    lock.writeFailure = MMSYSERR_NOERROR;
 
     MIXERCONTROLA control = {};
     control.cbStruct = sizeof control;
@@ -83,7 +94,8 @@ DWORD GetControlValue(DeviceLock& lock, DWORD controlId) {
     MIXERCONTROLDETAILS details = Details(controlId, &value);
     MMRESULT result = mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(lock.mixer), &details,
                                               MIXER_GETCONTROLDETAILSF_VALUE);
-    if (result != MMSYSERR_NOERROR)
+    // An unplugged device fails on every poll pass: one line per run.
+    if (StartsFailureRun(&lock.readFailure, result))
         ReportError(result, " getting line info for ", lock, "");
     return value;
 }
@@ -94,6 +106,6 @@ void SetControlValue(DeviceLock& lock, DWORD controlId, DWORD value) {
     MIXERCONTROLDETAILS details = Details(controlId, &value);
     MMRESULT result = mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(lock.mixer), &details,
                                              MIXER_SETCONTROLDETAILSF_VALUE);
-    if (result != MMSYSERR_NOERROR)
+    if (StartsFailureRun(&lock.writeFailure, result))
         ReportError(result, " setting line info for ", lock, "");
 }

@@ -15,7 +15,7 @@ void OnVolumeChange(int device, DeviceLock& lock) {
             SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
     } else if (device == SelectedDeviceIndex()) {
         // The page follows the device; the held volume stays as it was.
-        ShowPageVolume(LevelToPercent(static_cast<int>(level)));
+        ShowPageVolume(DeviceLevelToPercent(level));
     }
 }
 
@@ -47,6 +47,10 @@ bool OnMixerControlChange(HMIXER mixer, DWORD controlId) {
     DiagSigned(static_cast<LONG>(controlId));
     DiagEndLine();
 
+    // Every lock without an open mixer holds a null handle: a null handle
+    // names no lock.
+    if (!mixer)
+        return false;
     int device = 0;
     while (device < deviceCount && DeviceLockTable[device].mixer != mixer)
         ++device;

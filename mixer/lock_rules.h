@@ -8,7 +8,7 @@
 // Volumes are compared in whole percent, never as raw levels: a level that
 // reads as the held percentage is left alone.
 inline bool VolumeDiffersFromLock(DWORD level, LONG lockedVolume) {
-    return LevelToPercent(static_cast<int>(level)) != LevelToPercent(lockedVolume);
+    return DeviceLevelToPercent(level) != LevelToPercent(lockedVolume);
 }
 
 // Mute values are compared as states: -1 and 1 both mean muted.

@@ -42,10 +42,8 @@ void ShowLockPage(DeviceLock& lock) {
 
     // A lock that is off shows the device's own value, greyed out.
     bool volumeLocked = (lock.flags & LOCK_VOLUME) != 0;
-    int percent =
-        volumeLocked
-            ? LevelToPercent(lock.lockedVolume)
-            : LevelToPercent(static_cast<int>(GetControlValue(lock, lock.volumeControlId)));
+    int percent = volumeLocked ? LevelToPercent(lock.lockedVolume)
+                               : DeviceLevelToPercent(GetControlValue(lock, lock.volumeControlId));
     EnableVolumeControls(volumeLocked);
     ShowPageVolume(percent);
     SendMessageA(controlWindows[IDC_VOLLOCK], BM_SETCHECK,

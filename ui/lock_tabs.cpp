@@ -84,6 +84,29 @@ bool IsAt(HWND child, POINT place) {
     return rect.left == place.x && rect.top == place.y;
 }
 
+// Whether a tab lies wholly in the strip's view: neither scrolled out to the
+// left nor cut by the scroll arrows or the right edge.
+bool InStripView(const RECT& tab) {
+    RECT view;
+    GetClientRect(Tabs(), &view);
+    HWND arrows = FindWindowExA(Tabs(), nullptr, UPDOWN_CLASSA, nullptr);
+    if (arrows && IsWindowVisible(arrows)) {
+        RECT arrowsRect;
+        GetWindowRect(arrows, &arrowsRect);
+        MapWindowPoints(nullptr, Tabs(), reinterpret_cast<POINT*>(&arrowsRect), 2);
+        view.right = arrowsRect.left;
+    }
+    return tab.left >= view.left && tab.right <= view.right;
+}
+
+bool SelectedLockTabInView(int selected) {
+    if (TabDevice(selected) < 0)
+        return false;
+    RECT tab;
+    return SendMessageA(Tabs(), TCM_GETITEMRECT, selected, reinterpret_cast<LPARAM>(&tab)) &&
+           InStripView(tab);
+}
+
 } // namespace
 
 int SelectedDeviceIndex() {
@@ -188,12 +211,17 @@ void DrawTab(const DRAWITEMSTRUCT& item) {
     // The selected tab is drawn last, so it has the final say on the button.
     // The button is only moved, shown or hidden when that changes something:
     // hiding and showing it again in every repaint exposes the strip below
-    // it, which then repaints for ever.
+    // it, which then repaints for ever. A selected tab scrolled out of view
+    // is not drawn at all: then the tabs in view hide the button.
     RECT textRect = item.rcItem;
     HWND closeButton = controlWindows[IDC_CLOSETAB];
-    if (static_cast<int>(item.itemID) == selected && tabItem.lParam >= 0) {
+    bool isSelected = static_cast<int>(item.itemID) == selected;
+    bool isLockTab = tabItem.lParam >= 0;
+    if (isSelected && isLockTab) {
         textRect.left += TEXT_INSET_LEFT;
         textRect.right -= TEXT_INSET_RIGHT;
+    }
+    if (isSelected && isLockTab && InStripView(item.rcItem)) {
         // The tab control sits at the main window's client origin, so its
         // coordinates serve the button unchanged.
         POINT place = {item.rcItem.right - CLOSE_BUTTON_FROM_RIGHT,
@@ -201,7 +229,7 @@ void DrawTab(const DRAWITEMSTRUCT& item) {
         if (!IsWindowVisible(closeButton) || !IsAt(closeButton, place))
             SetWindowPos(closeButton, HWND_TOP, place.x, place.y, 0, 0,
                          SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    } else if (static_cast<int>(item.itemID) == selected || TabDevice(selected) < 0) {
+    } else if ((isSelected || !SelectedLockTabInView(selected)) && IsWindowVisible(closeButton)) {
         ShowWindow(closeButton, SW_HIDE);
     }
     DrawTextA(item.hDC, text, -1, &textRect,

@@ -3,6 +3,7 @@
 #include "config/config_file.h"
 #include "core/controls.h"
 #include "core/handles.h"
+#include "core/modal_loop.h"
 #include "core/page.h"
 #include "core/scope_guards.h"
 #include "core/version.h"
@@ -199,10 +200,31 @@ MessageResult OnAddLock(LPARAM device) {
 }
 
 // The session is ending: the process will be ended without this window
-// being destroyed, so save now what the orderly end would save.
+// being destroyed, so save now what the orderly end would save. While the
+// load is still under way (a box of it open), the file holds more than the
+// table: it is left as it is.
 MessageResult OnEndSession(bool ending) {
-    if (ending)
+    if (ending && ConfigLoaded())
         SaveConfig();
+    return PASS_ON;
+}
+
+// Only a tick that comes while a modal loop runs polls: one queued before the
+// loop ended is left to the main loop's own poll.
+MessageResult OnTimer(UINT_PTR timer) {
+    if (timer == MODAL_POLL_TIMER && InModalLoop())
+        PollMuteLocks();
+    return PASS_ON;
+}
+
+// Around a menu's loop and a move or size of the window.
+MessageResult OnEnterModalLoop() {
+    EnterModalLoop();
+    return PASS_ON;
+}
+
+MessageResult OnExitModalLoop() {
+    LeaveModalLoop();
     return PASS_ON;
 }
 
@@ -216,6 +238,10 @@ MessageResult OnDestroy() {
     DeleteObject(smallFont);
     DeleteObject(tinyFont);
     PostQuitMessage(0);
+    // The controls go with the window: the last loop pass must not send to
+    // their handles, which other windows may get.
+    for (HWND& control : controlWindows)
+        control = nullptr;
     return ANSWER_ZERO;
 }
 
@@ -251,6 +277,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_ADDLOCK: result = OnAddLock(lParam); break;
     case WM_SYSCOMMAND: result = OnSysCommand(window, static_cast<UINT>(wParam)); break;
     case WM_ENDSESSION: result = OnEndSession(wParam != FALSE); break;
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE: result = OnEnterModalLoop(); break;
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE: result = OnExitModalLoop(); break;
+    case WM_TIMER: result = OnTimer(wParam); break;
     case WM_DESTROY: result = OnDestroy(); break;
     default: result = OnRegisteredMessage(message); break;
     }

@@ -6,6 +6,7 @@
 #include "core/handles.h"
 #include "core/scope_guards.h"
 #include "ui/message_result.h"
+#include "ui/tray_icon.h"
 #include "ui/window_class.h"
 #include "ui/window_setup.h"
 
@@ -162,6 +163,9 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
         // Without its class there is no picker: the program ends here, at once
         // and with status 0, after the diagnostic line.
         ReportClassRegistrationFailure();
+        // Ended this way, the process would leave its icon in the tray
+        // until the mouse passes over it.
+        RemoveTrayIcon();
         ExitProcess(0);
     }
     return CreateWindowExA(0, NEW_LOCK_DIALOG_CLASS, CAPTION,
@@ -170,6 +174,9 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
 }
 
 void ShowNewLockDialog() {
+    // Without a picker nothing would enable the owner again.
+    if (!dialog.window)
+        return;
     ShowWindow(dialog.window, SW_SHOW);
     EnableWindow(dialog.owner, FALSE);
 }

@@ -19,7 +19,7 @@ const int IDC_DLG_CANCEL = 4;
 // registration writes its diagnostic line and ends the process with status 0.
 HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance);
 
-// Shows the dialog and disables its owner until HideNewLockDialog, which
+// Shows the dialog (if it exists) and disables its owner until HideNewLockDialog, which
 // enables the owner again, gives it the focus and hides the dialog.
 void ShowNewLockDialog();
 void HideNewLockDialog();

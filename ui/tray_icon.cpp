@@ -2,6 +2,7 @@
 
 #include "core/controls.h"
 #include "core/handles.h"
+#include "core/modal_loop.h"
 #include "core/version.h"
 
 NOTIFYICONDATAA trayIcon = {};
@@ -74,8 +75,12 @@ void ToggleMainWindow(HWND window) {
 void ShowTrayMenu(HWND window) {
     POINT cursor = {0, 0};
     GetCursorPos(&cursor);
+    // A notification-area menu closes on a click elsewhere only when its
+    // owner is in the foreground, and must be followed by a message to it.
+    SetForegroundWindow(window);
     // A chosen item comes back as WM_COMMAND with lParam 0.
     TrackPopupMenu(trayMenu, TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, window, nullptr);
+    PostMessageA(window, WM_NULL, 0, 0);
 }
 
 MessageResult OnTrayIcon(HWND window, UINT mouseMessage) {
@@ -91,7 +96,10 @@ void OnMenuCommand(UINT command) {
     switch (command) {
     case IDM_SHOWHIDE: ToggleMainWindow(mainWindow); break;
     case IDM_ABOUT:
+        // The box's loop runs instead of the main loop's mute poll.
+        EnterModalLoop();
         MessageBoxA(mainWindow, ABOUT_TEXT, ABOUT_CAPTION, MB_OK | MB_ICONINFORMATION);
+        LeaveModalLoop();
         break;
     case IDM_EXIT:
         // The default handling destroys the window, which ends the program.

@@ -329,6 +329,66 @@ TEST_F(ConfigFile, HugeCountVisitsOnlyTheSectionsThatExist) {
     EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(ConfigFile, SectionNamesBeyondTheBufferAreNotLoaded) {
+    // Lock 1 first, then section names for more than 64 KB, then Lock 2.
+    std::string file = "[default]\r\nconfiguredLocks=2\r\n[Lock 1]\r\ndeviceName=Line In\r\n";
+    for (int i = 0; i < 7000; ++i)
+        file += "[Unrelated " + std::to_string(i) + "]\r\n";
+    file += "[Lock 2]\r\ndeviceName=Webcam Mic\r\n";
+    WriteFileBytes(path_, file);
+    std::vector<SeenBox> boxes = Load();
+    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{2}));
+    EXPECT_EQ(DeviceLockTable[4].flags, 0u);
+    EXPECT_TRUE(boxes.empty());
+}
+
+// A lock whose device is absent (a headset not plugged in) is reported as
+// before but kept with its values, and saved after the active locks, in the
+// order of the file; a second section for the same absent name is kept once.
+TEST_F(ConfigFile, LockOfAnAbsentDeviceIsKeptAndSavedAfterTheActiveOnes) {
+    WriteFileBytes(path_, "[default]\r\nconfiguredLocks=6\r\n"
+                          "[Lock 1]\r\ndeviceName=USB Headset\r\nvolEnabled=false\r\nvolume=150\r\n"
+                          "muteEnabled=TRUE\r\nmute=true\r\n"
+                          "[Lock 2]\r\ndeviceName=Line In\r\nvolume=30\r\n"
+                          "[Lock 3]\r\ndeviceName=Bluetooth Mic\r\n"
+                          "[Lock 4]\r\ndeviceName=USB Headset\r\nvolume=10\r\n"
+                          "[Lock 5]\r\ndeviceName=Desk Microphone\r\nvolume=-5\r\n"
+                          "[Lock 6]\r\ndeviceName=Line In\r\n");
+    std::vector<SeenBox> boxes = Load();
+    ASSERT_EQ(boxes.size(), 4u);
+    EXPECT_EQ(boxes[0].text, "Previously configured device not found!\r\n\"USB Headset\"");
+    EXPECT_EQ(boxes[1].text, "Previously configured device not found!\r\n\"Bluetooth Mic\"");
+    EXPECT_EQ(boxes[2].text, "Previously configured device not found!\r\n\"USB Headset\"");
+    EXPECT_EQ(boxes[3].text, "Duplicate device configuration found!\r\n\"Line In\"\r\n"
+                             "Ignoring duplicates");
+    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{2, 0}));
+
+    SaveConfigFile(path_.c_str());
+    const char* expected[][5] = {
+        {"Desk Microphone", "true", "0", "false", "false"},
+        {"Line In", "true", "30", "false", "false"},
+        {"USB Headset", "false", "100", "true", "true"},
+        {"Bluetooth Mic", "true", "100", "false", "false"},
+    };
+    EXPECT_EQ(GetPrivateProfileIntA("default", "configuredLocks", -1, path_.c_str()), 4u);
+    const char* keys[] = {"deviceName", "volEnabled", "volume", "muteEnabled", "mute"};
+    for (int n = 1; n <= 4; ++n)
+        for (int k = 0; k < 5; ++k) {
+            char value[64] = "";
+            GetPrivateProfileStringA(("Lock " + std::to_string(n)).c_str(), keys[k], "<missing>",
+                                     value, sizeof value, path_.c_str());
+            EXPECT_STREQ(value, expected[n - 1][k]) << "Lock " << n << " " << keys[k];
+        }
+
+    // At a start with the headset present, its lock comes back.
+    SimAddDevice("USB Headset");
+    Fresh();
+    WriteFileBytes(path_, ReadFileBytes(directories_[0] + "\\config.ini"));
+    Load();
+    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{0, 2, 5}));
+    ExpectLock({5, LOCK_ACTIVE | LOCK_MUTE, 65535, -1}, "the headset back");
+}
+
 TEST_F(ConfigFile, ReadOnlyFileCountsAsPresent) {
     const char content[] = "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=Line In\r\n";
     WriteFileBytes(path_, content);
@@ -359,9 +419,9 @@ TEST_F(ConfigFile, DirectoryInTheWayIsReportedAndNothingLoads) {
 }
 
 TEST_F(ConfigFile, SavesActiveLocksInDeviceOrder) {
-    DeviceLockTable[4] = {nullptr, 0, 1, LOCK_ACTIVE | LOCK_MUTE, 0, 1, "Webcam Mic"};
-    DeviceLockTable[1] = {nullptr, 0, 1, VOL_ACTIVE, 64977, 0, "Headset Mic"};
-    DeviceLockTable[2] = {nullptr, 0, 1, VOL_ACTIVE | LOCK_MUTE, 32816, -1, "Line In"};
+    DeviceLockTable[4] = {nullptr, 0, 1, LOCK_ACTIVE | LOCK_MUTE, 0, 1, "Webcam Mic", 0, 0};
+    DeviceLockTable[1] = {nullptr, 0, 1, VOL_ACTIVE, 64977, 0, "Headset Mic", 0, 0};
+    DeviceLockTable[2] = {nullptr, 0, 1, VOL_ACTIVE | LOCK_MUTE, 32816, -1, "Line In", 0, 0};
     // Settings kept from a closed lock are not saved.
     DeviceLockTable[0].flags = LOCK_VOLUME | LOCK_MUTE;
     SaveConfigFile(path_.c_str());
@@ -393,7 +453,7 @@ TEST_F(ConfigFile, SavingFewerLocksKeepsTheOldSectionsButCountsOnlyTheNewOnes) {
                           "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolume=10\r\n"
                           "[Lock 2]\r\ndeviceName=Line In\r\n"
                           "[Lock 3]\r\ndeviceName=Webcam Mic\r\n");
-    DeviceLockTable[1] = {nullptr, 0, 1, LOCK_ACTIVE, 0, 0, "Headset Mic"};
+    DeviceLockTable[1] = {nullptr, 0, 1, LOCK_ACTIVE, 0, 0, "Headset Mic", 0, 0};
     SaveConfigFile(path_.c_str());
 
     EXPECT_EQ(ReadFileBytes(path_), "[default]\r\nconfiguredLocks=1\r\n"
@@ -466,12 +526,29 @@ TEST(ConfigRules, OnlyPlainFilesCount) {
         EXPECT_FALSE(CountsAsConfigFile(absent)) << absent;
 }
 
+namespace {
+
+std::vector<int> Numbers(const char* names, int limit) {
+    int numbers[16];
+    return std::vector<int>(numbers, numbers + LockSectionNumbers(names, limit, numbers));
+}
+
+} // namespace
+
 TEST(ConfigRules, LockSectionNumbersUpToTheCount) {
     const char names[] = "default\0Lock 3\0Lock 1\0LOCK 2\0Lock 3\0Lock 0\0Lock -1\0Lock 9\0"
                          "Lock x\0Lock 4 5\0Lock 99999999999999999999\0Other 2\0Lock 5\0";
-    EXPECT_EQ(LockSectionNumbers(names, 5), (std::vector<int>{1, 2, 3, 5}));
-    EXPECT_EQ(LockSectionNumbers(names, 0), std::vector<int>{});
-    EXPECT_EQ(LockSectionNumbers(names, 2147483647), (std::vector<int>{1, 2, 3, 5, 9}));
+    EXPECT_EQ(Numbers(names, 5), (std::vector<int>{1, 2, 3, 5}));
+    EXPECT_EQ(Numbers(names, 0), std::vector<int>{});
+    EXPECT_EQ(Numbers(names, 2147483647), (std::vector<int>{1, 2, 3, 5, 9}));
+}
+
+TEST(ConfigRules, NamesWithBlanksOrQuotesAtTheirEndsAreQuoted) {
+    for (const char* plain : {"Desk Microphone", "", "a", "\"", "Mic \"1\"", "\"Mic", "Mic'",
+                              "\"Mic'", "In  the middle"})
+        EXPECT_FALSE(NameNeedsQuotes(plain)) << "[" << plain << "]";
+    for (const char* quoted : {" Mic", "Mic ", "\tMic", "Mic\t", "\"Mic\"", "'Mic'", "\"\"", " "})
+        EXPECT_TRUE(NameNeedsQuotes(quoted)) << "[" << quoted << "]";
 }
 
 namespace {
@@ -542,16 +619,20 @@ TEST_F(BesideExecutable, LoadAndSaveUseTheFileBesideTheExecutable) {
 
 TEST_F(BesideExecutable, EndOfSessionSavesLikeTheOrderlyEnd) {
     ASSERT_NE(StartMainWindow(), nullptr);
+    // Before loading has finished, the file holds more than the table.
+    SendMessageA(mainWindow, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(ReadFileBytes(path_), "<missing>");
+    LoadConfig();
     DeviceLockTable[0].flags = LOCK_ACTIVE | LOCK_MUTE;
     DeviceLockTable[0].lockedMute = 1;
 
     // A session that goes on saves nothing.
     SendMessageA(mainWindow, WM_ENDSESSION, FALSE, 0);
-    EXPECT_EQ(ReadFileBytes(path_), "<missing>");
+    EXPECT_EQ(ReadFileBytes(path_), DEFAULT_FILE);
 
     SendMessageA(mainWindow, WM_ENDSESSION, TRUE, 0);
-    EXPECT_EQ(ReadFileBytes(path_), "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=false\r\n"
-                                    "volume=0\r\nmuteEnabled=true\r\nmute=true\r\n"
-                                    "[default]\r\nconfiguredLocks=1\r\n");
+    EXPECT_EQ(ReadFileBytes(path_), "[default]\r\nconfiguredLocks=1\r\n"
+                                    "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=false\r\n"
+                                    "volume=0\r\nmuteEnabled=true\r\nmute=true\r\n");
     EXPECT_TRUE(CloseMainWindow());
 }

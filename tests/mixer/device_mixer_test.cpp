@@ -246,6 +246,39 @@ TEST_F(DeviceMixer, AFailedReadGivesZeroAndAFailedWriteChangesNothing) {
     EXPECT_EQ(SimGetVolume(3), 45943u);
 }
 
+// A device that keeps failing (unplugged, its mixer still open) fails on
+// every poll pass: each read and each write reports the first failure of a
+// run only, and again after a success or with another code.
+TEST_F(DeviceMixer, ACallThatKeepsFailingTheSameWayIsReportedOncePerRun) {
+    DeviceLock& lock = DeviceLockTable[3];
+    ASSERT_EQ(OpenDeviceMixer(3, lock), 0u);
+    const MMRESULT codes[] = {11, 11, 11, 0, 11, 12, 12, 11};
+    CapturedOutput output;
+    for (MMRESULT code : codes) {
+        SimSetFault(3, SIM_FAULT_READ, code);
+        SimSetFault(3, SIM_FAULT_WRITE, code);
+        GetControlValue(lock, MUTE_ID);
+        SetControlValue(lock, MUTE_ID, 1);
+        // The other control's calls are the same calls of the same lock.
+        GetControlValue(lock, VOLUME_ID);
+    }
+    EXPECT_EQ(output.Text(), "Error #11 getting line info for Webcam Mic\r\n"
+                             "Error #11 setting line info for Webcam Mic\r\n"
+                             "Error #11 getting line info for Webcam Mic\r\n"
+                             "Error #11 setting line info for Webcam Mic\r\n"
+                             "Error #12 getting line info for Webcam Mic\r\n"
+                             "Error #12 setting line info for Webcam Mic\r\n"
+                             "Error #11 getting line info for Webcam Mic\r\n"
+                             "Error #11 setting line info for Webcam Mic\r\n");
+
+    // Opened again, the same failure is reported again.
+    CloseDeviceMixer(lock);
+    ASSERT_EQ(OpenDeviceMixer(3, lock), 0u);
+    CapturedOutput again;
+    GetControlValue(lock, MUTE_ID);
+    EXPECT_EQ(again.Text(), "Error #11 getting line info for Webcam Mic\r\n");
+}
+
 // A null handle would name mixer device 0, another device than the lock's:
 // a lock whose mixer is not open touches no mixer and writes no line.
 TEST_F(DeviceMixer, ALockWithoutAnOpenMixerMakesNoMixerCall) {

@@ -12,6 +12,7 @@
 #include "core/handles.h"
 #include "core/page.h"
 #include "mixer/lock_enforcement.h"
+#include "ui/lock_tabs.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/main_window_fixture.h"
@@ -228,6 +229,24 @@ TEST_F(LockEnforcement, VolumeLockOffMovesThePageOnlyForTheSelectedDevice) {
         EXPECT_EQ(DeviceLockTable[device].lockedVolume, SEVENTY_PERCENT) << device;
 }
 
+// A level read from the device is taken as unsigned: 25000000 x 100 passes
+// the signed range, which would make it a negative percentage.
+TEST_F(LockEnforcement, LevelReadFromTheDeviceIsConvertedAsUnsigned) {
+    ActivateLock(0);
+    SetTabs({0, -1}, 0);
+    // Stored as given, past what the mixer calls accept; the notification is
+    // posted as the mixer would post it.
+    SimSetVolume(0, 25000000);
+    SendMessageA(mainWindow, MM_MIXM_CONTROL_CHANGE,
+                 reinterpret_cast<WPARAM>(DeviceLockTable[0].mixer), VOLUME_ID);
+    EXPECT_EQ(PercentLabel(), "38148");
+    EXPECT_EQ(SliderPosition(), 100);
+
+    // The page of a lock that is off reads the device the same way.
+    ShowLockPage(DeviceLockTable[0]);
+    EXPECT_EQ(PercentLabel(), "38148");
+}
+
 TEST_F(LockEnforcement, MuteLockComparesStatesAndThePollRestoresWithoutNotifications) {
     SimSetMute(0, 1);
     DeviceLockTable[0].flags = LOCK_MUTE;
@@ -300,6 +319,10 @@ TEST_F(LockEnforcement, EveryNotificationIsReportedAndOnlyAForeignHandleIsAnswer
         {lockHandle, MUTE_ID, "Line state changed:  4\r\nMute state changed!\r\n", true},
         // Both IDs 0: the volume ID is tested first.
         {equalIdsHandle, 0, "Line state changed:  0\r\nVolume state changed!\r\n", true},
+        // Device 1 has no lock, so no mixer and IDs 0: a null handle must
+        // not take it for its own.
+        {0, 0, "Line state changed:  0\r\n", false},
+        {0, MUTE_ID, "Line state changed:  4\r\n", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines);

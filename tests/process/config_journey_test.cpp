@@ -1,6 +1,7 @@
 // config.ini as the real Kestrune.exe reads and writes it across runs: the
 // first start, a lock that survives a restart, every orderly way to end, the
-// end of the user's session and a configured device that has gone.
+// end of the user's session (also while loading), a configured device that
+// is absent, and device names that the profile functions would change.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -240,34 +241,136 @@ TEST_F(ConfigJourney, EndOfSessionLeavesPendingChangesInTheFile) {
     EXPECT_TRUE(IsWindow(window));
 }
 
-TEST_F(ConfigJourney, DeviceThatHasGoneIsReportedAndTheOthersStillLoad) {
-    ASSERT_TRUE(WriteFileBytes(config_, "[default]\r\nconfiguredLocks=2\r\n"
-                                        "[Lock 1]\r\ndeviceName=USB Headset\r\n"
-                                        "[Lock 2]\r\ndeviceName=Desk Microphone\r\n"));
+// A headset that is not plugged in at one start: its lock is reported and
+// kept, saved after the active lock, and back with its tab and its values
+// at the next start with the headset present.
+TEST_F(ConfigJourney, LockOfADeviceThatIsAbsentIsReportedKeptAndBackWithTheDevice) {
+    const char* const headsetLock = "[Lock 2]\r\ndeviceName=USB Headset\r\nvolEnabled=true\r\n"
+                                    "volume=30\r\nmuteEnabled=true\r\nmute=true\r\n";
+    ASSERT_TRUE(WriteFileBytes(config_, std::string("[default]\r\nconfiguredLocks=2\r\n"
+                                                    "[Lock 1]\r\ndeviceName=USB Headset\r\n"
+                                                    "volEnabled=true\r\nvolume=30\r\n"
+                                                    "muteEnabled=true\r\nmute=true\r\n") +
+                                            "[Lock 2]\r\ndeviceName=Desk Microphone\r\n"));
+    {
+        KestruneProcess kestrune;
+        ASSERT_TRUE(kestrune.Start(directory_));
+        SeenBox box;
+        ASSERT_TRUE(CloseNextMessageBox(kestrune.Id(), START_TIMEOUT_MS, &box)) << "no error box";
+        EXPECT_EQ(box.caption, "Kestrune -- Error");
+        EXPECT_EQ(box.text, "Previously configured device not found!\r\n\"USB Headset\"");
+
+        HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
+        ASSERT_NE(window, nullptr);
+        LockPageView page;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return ReadLockPage(window, &page) && page.tabs.size() == 2 && page.slider == 100;
+            },
+            STEP_TIMEOUT_MS));
+        EXPECT_EQ(page.tabs, (std::vector<std::string>{"Desk Microphone", "+"}));
+        EXPECT_TRUE(WaitUntil([] { return SimGetVolume(0) == 65535; }, STEP_TIMEOUT_MS));
+        EXPECT_TRUE(TopWindowsOf(kestrune.Id(), "#32770").empty()) << "a second box came up";
+
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        ExpectCleanEnd(kestrune);
+    }
+    // The active lock first, then the kept one, with all its values.
+    EXPECT_EQ(Config(), std::string("[default]\r\nconfiguredLocks=2\r\n"
+                                    "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=true\r\n"
+                                    "volume=100\r\nmuteEnabled=false\r\nmute=false\r\n") +
+                            headsetLock);
+
+    // Plugged in again: its lock holds at the next start.
+    SimAddDevice("USB Headset");
     KestruneProcess kestrune;
-    ASSERT_TRUE(kestrune.Start(directory_));
-    SeenBox box;
-    ASSERT_TRUE(CloseNextMessageBox(kestrune.Id(), START_TIMEOUT_MS, &box)) << "no error box";
-    EXPECT_EQ(box.caption, "Kestrune -- Error");
-    EXPECT_EQ(box.text, "Previously configured device not found!\r\n\"USB Headset\"");
-
-    HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
+    HWND window = StartAndWaitForTabs(kestrune, {"Desk Microphone", "USB Headset", "+"});
     ASSERT_NE(window, nullptr);
-    LockPageView page;
-    EXPECT_TRUE(WaitUntil(
-        [&] { return ReadLockPage(window, &page) && page.tabs.size() == 2 && page.slider == 100; },
-        STEP_TIMEOUT_MS));
-    EXPECT_EQ(page.tabs, (std::vector<std::string>{"Desk Microphone", "+"}));
-    EXPECT_EQ(page.volumeLock, BST_CHECKED);
-    EXPECT_TRUE(WaitUntil([] { return SimGetVolume(0) == 65535; }, STEP_TIMEOUT_MS));
-    EXPECT_TRUE(TopWindowsOf(kestrune.Id(), "#32770").empty()) << "a second box came up";
-
+    EXPECT_TRUE(
+        WaitUntil([] { return SimGetVolume(2) == 19690 && SimGetMute(2) != 0; }, STEP_TIMEOUT_MS));
+    EXPECT_TRUE(TopWindowsOf(kestrune.Id(), "#32770").empty()) << "a box came up";
     PostMessageA(window, WM_CLOSE, 0, 0);
     ExpectCleanEnd(kestrune);
-    // The lock is saved as section 1; the old section 2 stays but is no
-    // longer counted.
-    EXPECT_EQ(Config(), "[default]\r\nconfiguredLocks=1\r\n"
-                        "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=true\r\n"
-                        "volume=100\r\nmuteEnabled=false\r\nmute=false\r\n"
-                        "[Lock 2]\r\ndeviceName=Desk Microphone\r\n");
+}
+
+// The profile functions strip blanks at the ends of a value and a pair of
+// quotes around it: such names are written so that they read back as they
+// are, and their locks come back.
+TEST_F(ConfigJourney, NamesWithBlanksOrQuotesAtTheirEndsComeBack) {
+    SimReset();
+    const char* const names[] = {" Leading Blank", "Cut at thirty-one characters ", "\"Quoted\"",
+                                 "Plain Mic"};
+    for (const char* name : names)
+        SimAddDevice(name);
+    {
+        KestruneProcess kestrune;
+        HWND window = StartAndWaitForTabs(kestrune, {"[ Welcome ]", "+"});
+        ASSERT_NE(window, nullptr);
+        // As the picker adds them.
+        for (LPARAM device = 0; device < 4; ++device)
+            PostMessageA(window, WM_ADDLOCK, 0, device);
+        LockPageView page;
+        EXPECT_TRUE(WaitUntil([&] { return ReadLockPage(window, &page) && page.tabs.size() == 5; },
+                              STEP_TIMEOUT_MS));
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        ExpectCleanEnd(kestrune);
+    }
+    std::string file = Config();
+    for (const char* line :
+         {"deviceName=\" Leading Blank\"\r\n", "deviceName=\"Cut at thirty-one characters \"\r\n",
+          "deviceName=\"\"Quoted\"\"\r\n", "deviceName=Plain Mic\r\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line << " not in\n" << file;
+
+    KestruneProcess kestrune;
+    HWND window = StartAndWaitForTabs(kestrune, {" Leading Blank", "Cut at thirty-one characters ",
+                                                 "\"Quoted\"", "Plain Mic", "+"});
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(TopWindowsOf(kestrune.Id(), "#32770").empty()) << "a name was not found";
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    ExpectCleanEnd(kestrune);
+}
+
+// The session ends while a box of the load is open: the locks not loaded
+// yet must not be lost, so the file stays as it is; once loading is done,
+// the session end saves as always.
+TEST_F(ConfigJourney, SessionEndWhileLoadingLosesNoLock) {
+    const std::string original = "[default]\r\nconfiguredLocks=3\r\n"
+                                 "[Lock 1]\r\ndeviceName=Desk Microphone\r\n"
+                                 "[Lock 2]\r\ndeviceName=USB Headset\r\n"
+                                 "[Lock 3]\r\ndeviceName=Headset Mic\r\nvolume=40\r\n";
+    ASSERT_TRUE(WriteFileBytes(config_, original));
+    KestruneProcess kestrune;
+    ASSERT_TRUE(kestrune.Start(directory_));
+    HWND box = WaitForMessageBox(kestrune.Id(), START_TIMEOUT_MS);
+    ASSERT_NE(box, nullptr) << "no box for the absent device";
+    HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
+    ASSERT_NE(window, nullptr);
+
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
+                                    SMTO_ABORTIFHUNG, STEP_TIMEOUT_MS, &answer));
+    ASSERT_TRUE(SendMessageTimeoutA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF,
+                                    SMTO_ABORTIFHUNG, STEP_TIMEOUT_MS, &answer));
+    EXPECT_EQ(Config(), original) << "saved while loading";
+
+    // The session goes on after all: loading finishes, and a later session
+    // end saves every lock, the kept one last.
+    SeenBox seen = AnswerMessageBox(box);
+    EXPECT_EQ(seen.text, "Previously configured device not found!\r\n\"USB Headset\"");
+    LockPageView page;
+    EXPECT_TRUE(WaitUntil([&] { return ReadLockPage(window, &page) && page.tabs.size() == 3; },
+                          STEP_TIMEOUT_MS));
+    EXPECT_EQ(page.tabs, (std::vector<std::string>{"Desk Microphone", "Headset Mic", "+"}));
+    ASSERT_TRUE(SendMessageTimeoutA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF,
+                                    SMTO_ABORTIFHUNG, STEP_TIMEOUT_MS, &answer));
+    EXPECT_EQ(GetPrivateProfileIntA("default", "configuredLocks", -1, config_.c_str()), 3u);
+    const char* const saved[] = {"Desk Microphone", "Headset Mic", "USB Headset"};
+    for (int n = 1; n <= 3; ++n) {
+        char name[64] = "";
+        GetPrivateProfileStringA(("Lock " + std::to_string(n)).c_str(), "deviceName", "", name,
+                                 sizeof name, config_.c_str());
+        EXPECT_STREQ(name, saved[n - 1]) << "Lock " << n;
+    }
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    ExpectCleanEnd(kestrune);
 }

@@ -196,7 +196,8 @@ KestruneProcess::~KestruneProcess() {
         CloseHandle(outputPipe_);
 }
 
-bool KestruneProcess::Start(const std::string& directory, WORD showCommand) {
+bool KestruneProcess::Start(const std::string& directory, WORD showCommand,
+                            const std::string& arguments) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE childOutput = nullptr;
     if (!CreatePipe(&outputPipe_, &childOutput, &inheritable, 0))
@@ -212,6 +213,8 @@ bool KestruneProcess::Start(const std::string& directory, WORD showCommand) {
     startup.hStdError = childOutput;
     std::string exe = directory + "\\Kestrune.exe";
     std::string commandLine = "\"" + exe + "\"";
+    if (!arguments.empty())
+        commandLine += " " + arguments;
     BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
                                   directory.c_str(), &startup, &info_);
     // Only the child holds the write end now, so the pipe ends with it.

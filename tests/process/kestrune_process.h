@@ -59,8 +59,10 @@ class KestruneProcess {
     KestruneProcess(const KestruneProcess&) = delete;
     KestruneProcess& operator=(const KestruneProcess&) = delete;
 
-    // Starts <directory>\Kestrune.exe, asking for the given show command.
-    bool Start(const std::string& directory, WORD showCommand = SW_SHOWNORMAL);
+    // Starts <directory>\Kestrune.exe, asking for the given show command,
+    // with the given arguments after its name.
+    bool Start(const std::string& directory, WORD showCommand = SW_SHOWNORMAL,
+               const std::string& arguments = "");
     DWORD Id() const { return info_.dwProcessId; }
 
     // Everything written to standard output so far.

@@ -113,3 +113,61 @@ TEST_F(Startup, NoCaptureDeviceWarnsBeforeTheWindowOpens) {
     EXPECT_EQ(kestrune.Output(), "Enumerating input devices...\r\n");
     CloseAndExpectStatusZero(kestrune, window);
 }
+
+namespace {
+
+// The process's "Kestrune" window, shown or not; null after the wait.
+HWND WaitForAnyMainWindow(const KestruneProcess& kestrune, int timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            HWND window = FindWindowA("Kestrune", nullptr);
+            DWORD owner = 0;
+            if (window && GetWindowThreadProcessId(window, &owner) && owner == kestrune.Id())
+                found = window;
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
+} // namespace
+
+// At sign-in: the window stays in the tray, as if minimised there, while the
+// icon is there and the locks are loaded and held.
+TEST_F(Startup, TraySwitchStartsWithTheWindowHiddenAndTheLocksHeld) {
+    ASSERT_TRUE(WriteFileBytes(directory_ + "\\config.ini",
+                               "[default]\r\nconfiguredLocks=1\r\n"
+                               "[Lock 1]\r\ndeviceName=Headset Mic\r\nvolume=40\r\n"));
+    for (const char* arguments : {"/tray", "-TRAY", "--x /Tray other"}) {
+        SCOPED_TRACE(arguments);
+        SimSetVolume(1, 0);
+        KestruneProcess kestrune;
+        ASSERT_TRUE(kestrune.Start(directory_, SW_SHOWNORMAL, arguments));
+        HWND window = WaitForAnyMainWindow(kestrune, START_TIMEOUT_MS);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return IconInTray(window, 1); }, START_TIMEOUT_MS));
+        EXPECT_TRUE(WaitUntil([] { return SimGetVolume(1) == 26253; }, START_TIMEOUT_MS))
+            << "the lock is not held";
+        EXPECT_FALSE(IsWindowVisible(window));
+
+        // A second start brings it forward, as from the tray.
+        KestruneProcess second;
+        ASSERT_TRUE(second.Start(directory_, SW_SHOWNORMAL, arguments));
+        DWORD status = 99;
+        ASSERT_TRUE(second.WaitForExit(EXIT_TIMEOUT_MS, &status));
+        EXPECT_TRUE(IsWindowVisible(window));
+        EXPECT_FALSE(IsIconic(window));
+        CloseAndExpectStatusZero(kestrune, window);
+    }
+
+    // Any other argument opens the window as always.
+    for (const char* arguments : {"tray", "/trayx", "/ tray", "x/tray"}) {
+        SCOPED_TRACE(arguments);
+        KestruneProcess kestrune;
+        ASSERT_TRUE(kestrune.Start(directory_, SW_SHOWNORMAL, arguments));
+        HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
+        ASSERT_NE(window, nullptr);
+        CloseAndExpectStatusZero(kestrune, window);
+    }
+}

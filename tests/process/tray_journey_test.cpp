@@ -1,10 +1,12 @@
 // The real Kestrune.exe in the notification area: its icon, hiding instead
-// of minimising, the double click that brings it back, the tray menu and the
-// shell's restart announcement.
+// of minimising, the double click that brings it back, the tray menu, the
+// shell's restart announcement, and the mute lock while a box or the menu
+// runs its own loop.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -130,4 +132,69 @@ TEST_F(TrayJourney, IconIsAddedAgainWhenTheTaskbarIsCreated) {
     PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
     EXPECT_TRUE(WaitUntil([&] { return IconInTray(window_, TRAY_ICON_ID); }, STEP_TIMEOUT_MS))
         << "the icon did not come back";
+}
+
+namespace {
+
+// The mute lock is held by the main loop's poll; a modal loop (a message
+// box, a menu) runs instead of the main loop. A
+// change that sends no notification shows whether the lock still holds.
+bool MuteHeldWhile(const std::function<bool()>& stillOpen) {
+    SimSetMute(0, 1);
+    bool held = WaitUntil([] { return SimGetMute(0) == 0; }, STEP_TIMEOUT_MS);
+    EXPECT_TRUE(stillOpen()) << "the modal loop ended before the check";
+    return held;
+}
+
+} // namespace
+
+TEST(ModalLoops, MuteLockHoldsWhileABoxOrTheTrayMenuIsOpen) {
+    SimReset();
+    SimAddDevice("Desk Microphone");
+    std::string directory = MakeInstallDir();
+    // The desk microphone held unmuted; the second lock's device is absent,
+    // so its box is open with the first lock already active.
+    ASSERT_TRUE(WriteFileBytes(directory + "\\config.ini",
+                               "[default]\r\nconfiguredLocks=2\r\n"
+                               "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=false\r\n"
+                               "muteEnabled=true\r\nmute=false\r\n"
+                               "[Lock 2]\r\ndeviceName=USB Headset\r\n"));
+    KestruneProcess kestrune;
+    ASSERT_TRUE(kestrune.Start(directory));
+    HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
+    ASSERT_NE(window, nullptr);
+
+    HWND box = WaitForMessageBox(kestrune.Id(), START_TIMEOUT_MS);
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(MuteHeldWhile([&] { return IsWindow(box) != FALSE; }))
+        << "while a box of the load is open";
+    AnswerMessageBox(box);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, STEP_TIMEOUT_MS));
+
+    PostMessageA(window, WM_COMMAND, IDM_ABOUT, 0);
+    box = WaitForMessageBox(kestrune.Id(), STEP_TIMEOUT_MS);
+    ASSERT_NE(box, nullptr) << "no About box";
+    EXPECT_TRUE(MuteHeldWhile([&] { return IsWindow(box) != FALSE; }))
+        << "while the About box is open";
+    AnswerMessageBox(box);
+
+    PostMessageA(window, WM_TRAYICON, TRAY_ICON_ID, WM_RBUTTONDOWN);
+    std::vector<HWND> menus;
+    ASSERT_TRUE(
+        WaitUntil([&] { return !(menus = TopWindowsOf(kestrune.Id(), MENU_CLASS)).empty(); },
+                  STEP_TIMEOUT_MS))
+        << "the tray menu did not open";
+    EXPECT_TRUE(MuteHeldWhile([&] { return IsWindowVisible(menus[0]) != FALSE; }))
+        << "while the tray menu is open";
+    PostMessageA(menus[0], WM_KEYDOWN, VK_ESCAPE, 0);
+    ASSERT_TRUE(WaitUntil([&] { return TopWindowsOf(kestrune.Id(), MENU_CLASS).empty(); },
+                          STEP_TIMEOUT_MS));
+
+    // Back in the main loop, it holds as always.
+    EXPECT_TRUE(MuteHeldWhile([] { return true; }));
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    DWORD status = 99;
+    EXPECT_TRUE(kestrune.WaitForExit(EXIT_TIMEOUT_MS, &status));
+    EXPECT_EQ(status, 0u);
+    RemoveInstallDir(directory);
 }

@@ -1,6 +1,7 @@
 // Reads, writes and opens that start to fail while locks are active: the
-// program runs on, writes exactly one diagnostic line per failed call, and a
-// lock without an open mixer makes no mixer call at all.
+// program runs on, writes one diagnostic line per failed call (per run of
+// failures for reads and writes that keep failing), and a lock without an
+// open mixer makes no mixer call at all.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -187,15 +188,30 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
     EXPECT_EQ(status, 0u);
     Collect();
 
-    // Exactly one line per failed call, in the order of the calls.
+    // One line per failed open and lookup, in the order of the calls; reads
+    // and writes that keep failing the same way on a device write one line
+    // per run: at the first failure, and again after a success of that call
+    // (or a new open of the device) or with another code.
     std::vector<std::string> expected, written;
     int failedReads = 0, failedWrites = 0;
+    MMRESULT lastRead[SIM_MAX_DEVICES] = {}, lastWrite[SIM_MAX_DEVICES] = {};
     for (const SimEvent& event : events_) {
-        if (event.result == MMSYSERR_NOERROR || event.call == SIM_CALL_CLOSE)
+        if (event.call == SIM_CALL_CLOSE || event.device < 0 || event.device >= SIM_MAX_DEVICES)
             continue;
-        expected.push_back(LineFor(event));
-        failedReads += event.call == SIM_CALL_GET_CONTROL_DETAILS;
-        failedWrites += event.call == SIM_CALL_SET_CONTROL_DETAILS;
+        bool report = event.result != MMSYSERR_NOERROR;
+        if (event.call == SIM_CALL_OPEN && event.result == MMSYSERR_NOERROR)
+            lastRead[event.device] = lastWrite[event.device] = MMSYSERR_NOERROR;
+        MMRESULT* last = event.call == SIM_CALL_GET_CONTROL_DETAILS   ? &lastRead[event.device]
+                         : event.call == SIM_CALL_SET_CONTROL_DETAILS ? &lastWrite[event.device]
+                                                                      : nullptr;
+        if (last) {
+            report = report && event.result != *last;
+            *last = event.result;
+        }
+        if (report)
+            expected.push_back(LineFor(event));
+        failedReads += event.call == SIM_CALL_GET_CONTROL_DETAILS && event.result;
+        failedWrites += event.call == SIM_CALL_SET_CONTROL_DETAILS && event.result;
     }
     for (const std::string& line : OutputLines(kestrune_.Output()))
         if (IsFailureLine(line))
@@ -224,4 +240,63 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
             EXPECT_NE(event.device, HEADSET) << "a call for the lock whose reopen failed";
         }
     }
+}
+
+// A headset unplugged while its mixer stays open: every call on it fails, on
+// every poll pass, for as long as Kestrune runs. Its log gets one line for
+// the failing reads and one for the failing writes, not one per pass.
+TEST_F(DeviceFaults, UnpluggedDeviceIsReportedOncePerFailureRun) {
+    HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, 300);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return SimGetMute(DESK) != 0; }, RESTORE_TIMEOUT_MS));
+    Collect();
+    // The desk microphone is held muted; the handles on the devices after it
+    // follow them down an index.
+    ASSERT_EQ(SimRemoveDevice(DESK), 0);
+    Sleep(FAULT_SPELL_MS);
+    Collect();
+
+    int failedReads = 0, failedWrites = 0;
+    for (const SimEvent& event : events_) {
+        failedReads += event.call == SIM_CALL_GET_CONTROL_DETAILS && event.result;
+        failedWrites += event.call == SIM_CALL_SET_CONTROL_DETAILS && event.result;
+    }
+    // Each failed read reads as "not muted", so the held state is written
+    // on every pass too.
+    EXPECT_GT(failedReads, 10);
+    EXPECT_GT(failedWrites, 10);
+    std::vector<std::string> written;
+    for (const std::string& line : OutputLines(kestrune_.Output()))
+        if (IsFailureLine(line))
+            written.push_back(line);
+    const std::string code = std::to_string(MMSYSERR_NODRIVER);
+    EXPECT_EQ(written, (std::vector<std::string>{
+                           "Failed to open mixer for  2: 0x2",
+                           "Error #" + code + " getting line info for Desk Microphone",
+                           "Error #" + code + " setting line info for Desk Microphone",
+                       }));
+
+    DWORD status = 99;
+    ASSERT_TRUE(CloseAndWait(kestrune_, window, &status));
+    EXPECT_EQ(status, 0u);
+}
+
+// A lock whose mixer never opened holds a null handle, like every device
+// without a lock: a notification with a null handle belongs to none of them.
+TEST_F(DeviceFaults, NotificationWithANullHandleMatchesNoLock) {
+    HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, 300);
+    ASSERT_NE(window, nullptr);
+    // The broken device's IDs stayed 0: control 0 would be its volume.
+    DWORD_PTR answer = 1;
+    ASSERT_TRUE(
+        SendMessageTimeoutA(window, MM_MIXM_CONTROL_CHANGE, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
+    EXPECT_EQ(answer, 0u);
+    ASSERT_TRUE(WaitFor(
+        [&] { return kestrune_.Output().find("Line state changed:  0") != std::string::npos; },
+        RESTORE_TIMEOUT_MS));
+    DWORD status = 99;
+    ASSERT_TRUE(CloseAndWait(kestrune_, window, &status));
+    EXPECT_EQ(status, 0u);
+    std::vector<std::string> lines = OutputLines(kestrune_.Output());
+    EXPECT_EQ(lines.back(), "Line state changed:  0") << kestrune_.Output();
 }

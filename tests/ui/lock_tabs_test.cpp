@@ -240,6 +240,17 @@ TEST_F(LockTabs, PlusOpensThePickerOverTheDisabledWindowAndIsNeverLeftSelected) 
     EXPECT_EQ(Text(IDC_VOLVALUE), "10");
 }
 
+// A picker that could not be created: "+" must not leave the window
+// disabled, since nothing would enable it again.
+TEST_F(LockTabs, PlusWithoutAPickerLeavesTheWindowEnabled) {
+    HWND picker = newLockDialogWindow;
+    newLockDialogWindow = nullptr;
+    ClickTab(1);
+    EXPECT_TRUE(IsWindowEnabled(mainWindow));
+    EXPECT_EQ(SelectedTab(), 0);
+    newLockDialogWindow = picker;
+}
+
 TEST_F(LockTabs, ClosingATabSelectsItsLeftNeighbourOrTheNewFirstTab) {
     struct Case {
         int closed;   // tab index of the closed lock
@@ -373,4 +384,69 @@ TEST_F(LockTabs, ForgedMessagesLeaveTheStripAndTheTableAlone) {
                  reinterpret_cast<LPARAM>(Control(IDC_CLOSETAB)));
     RunLoopFor(50);
     ExpectWelcomeState();
+}
+
+namespace {
+
+// More lock tabs than the strip shows: it scrolls, with its arrows.
+class ScrolledStrip : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SimReset();
+        for (int i = 0; i < DEVICES; ++i)
+            SimAddDevice(("Conference Microphone No " + std::to_string(i)).c_str());
+        ASSERT_NE(StartMainWindow(), nullptr);
+        for (int i = 0; i < DEVICES; ++i)
+            AddLock(i);
+        arrows_ = FindWindowExA(Control(IDC_TABS), nullptr, UPDOWN_CLASSA, nullptr);
+    }
+    void TearDown() override { EXPECT_TRUE(CloseMainWindow()); }
+
+    // What the strip's arrows do: show the tabs from the given one on (as far
+    // as the strip scrolls). Wine's strip moves one tab per message.
+    void ScrollTo(int firstTab) {
+        for (int step = 0; step < DEVICES + 1; ++step)
+            SendMessageA(Control(IDC_TABS), WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, firstTab),
+                         reinterpret_cast<LPARAM>(arrows_));
+        PaintTabs();
+    }
+
+    // The close button stands on the selected tab, as drawn now.
+    void ExpectButtonOnSelectedTab() {
+        ASSERT_TRUE(Visible(IDC_CLOSETAB));
+        RECT tab = {}, button = {};
+        SendMessageA(Control(IDC_TABS), TCM_GETITEMRECT, SelectedTab(),
+                     reinterpret_cast<LPARAM>(&tab));
+        GetWindowRect(Control(IDC_CLOSETAB), &button);
+        MapWindowPoints(nullptr, mainWindow, reinterpret_cast<POINT*>(&button), 2);
+        EXPECT_EQ(button.left, tab.right - 18);
+        EXPECT_EQ(button.top, tab.top + 4);
+    }
+
+    static const int DEVICES = 8;
+    HWND arrows_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(ScrolledStrip, CloseButtonHidesWhileTheSelectedTabIsOutOfView) {
+    ASSERT_NE(arrows_, nullptr);
+    ASSERT_TRUE(IsWindowVisible(arrows_)) << "the strip does not overflow";
+    // The last lock added is selected and in view.
+    PaintTabs();
+    ExpectButtonOnSelectedTab();
+
+    // Scrolled back to the first tab, the selected one lies past the arrows.
+    ScrollTo(0);
+    EXPECT_FALSE(Visible(IDC_CLOSETAB)) << "the button stands over another tab";
+
+    // The first tab selected, then scrolled out to the left: the selected tab
+    // is not drawn at all, the tabs in view hide the button.
+    ClickTab(0);
+    PaintTabs();
+    ExpectButtonOnSelectedTab();
+    ScrollTo(DEVICES);
+    EXPECT_FALSE(Visible(IDC_CLOSETAB)) << "the button stands over another tab";
+    ScrollTo(0);
+    ExpectButtonOnSelectedTab();
 }

@@ -60,6 +60,7 @@ struct OpenedMenu {
     bool seen = false;
     HMENU menu = nullptr;
     RECT rect = {};
+    HWND foreground = nullptr;
 };
 
 // The tray menu runs a modal loop inside the window procedure; a thread timer
@@ -76,6 +77,7 @@ void CALLBACK LookAtMenu(HWND, UINT, UINT_PTR timer, DWORD) {
     openedMenu.seen = true;
     openedMenu.menu = reinterpret_cast<HMENU>(SendMessageA(menus[0], MN_GETHMENU, 0, 0));
     GetWindowRect(menus[0], &openedMenu.rect);
+    openedMenu.foreground = GetForegroundWindow();
     if (menuKeys.empty()) {
         EndMenu();
         return;
@@ -326,6 +328,27 @@ TEST_F(TrayIcon, LeftOrRightButtonDownOpensTheMenuAtTheCursor) {
     }
 }
 
+// A notification-area menu closes on a click elsewhere only when its owner
+// is the foreground window while it is tracked, and a message must reach the
+// owner after it.
+TEST_F(TrayIcon, MenuIsTrackedWithTheWindowInFrontAndAMessageFollowsIt) {
+    HWND other = CreateWindowExA(0, "Static", "another program", WS_POPUP | WS_VISIBLE, 0, 0, 50,
+                                 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_EQ(GetForegroundWindow(), other);
+    MSG message;
+    while (PeekMessageA(&message, mainWindow, WM_NULL, WM_NULL, PM_REMOVE)) {
+    }
+
+    OpenedMenu opened = OpenMenuWith(WM_RBUTTONDOWN);
+    ASSERT_TRUE(opened.seen);
+    EXPECT_EQ(opened.foreground, mainWindow);
+    EXPECT_TRUE(PeekMessageA(&message, mainWindow, WM_NULL, WM_NULL, PM_REMOVE))
+        << "no WM_NULL posted after the menu";
+    DestroyWindow(other);
+}
+
 TEST_F(TrayIcon, OtherMouseActivityOverTheIconDoesNothing) {
     DefWindowProcSpy spy;
     ASSERT_TRUE(spy.Installed());
@@ -508,6 +531,10 @@ TEST_F(TrayIcon, DestroyRemovesIconAndMenuThenTheDialogThenFontsAndQuits) {
     EXPECT_FALSE(IsWindow(dialog));
     for (HFONT font : fonts)
         EXPECT_EQ(GetObjectType(font), 0u) << "font not deleted";
+    // The controls went with the window: the loop pass after the quit must
+    // not send to their handles, which other windows may get.
+    for (int id = 0; id < CONTROL_COUNT; ++id)
+        EXPECT_EQ(controlWindows[id], nullptr) << "control " << id;
     MSG quit;
     ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(quit.wParam, 0u);

@@ -53,3 +53,11 @@ TEST(DeviceLockTable, StartsZeroFilled) {
     CreateDeviceLockTable(0);
     EXPECT_EQ(deviceCount, 0);
 }
+
+// Without memory for the table the count must not promise entries that are
+// not there: the start-up ends on this, before anything reads the table.
+TEST(DeviceLockTable, NoMemoryForItLeavesNoTableAndNoDevices) {
+    EXPECT_FALSE(CreateDeviceLockTable(2147483647));
+    EXPECT_EQ(deviceCount, 0);
+    EXPECT_EQ(DeviceLockTable, nullptr);
+}
