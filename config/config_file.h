@@ -1,4 +1,5 @@
-// config.ini beside the executable: the configured locks.
+// config.ini beside the executable: loading the configured locks into the
+// lock table at start-up, saving them at the end.
 #pragma once
 
 #include <windows.h>
@@ -27,16 +28,3 @@ void ConfigPathBeside(const char* moduleFile, char path[CONFIG_PATH_SIZE]);
 // Whether a directory entry with these attributes counts as the file: a
 // plain file, read-only or not.
 bool CountsAsConfigFile(DWORD attributes);
-
-// A boolean value as read (at most four characters): "true" in any case.
-bool IsTrueValue(const char* value);
-
-// The lock section numbers from 1 to limit among the given section names
-// (each zero-terminated, the list ended by an empty name), ascending, each
-// once, into numbers (room for one per name). Returns how many.
-int LockSectionNumbers(const char* names, int limit, int* numbers);
-
-// Whether a device name must be written between double quotes to be read
-// back unchanged: the profile functions strip blanks at its ends and one
-// pair of quotes around it.
-bool NameNeedsQuotes(const char* name);

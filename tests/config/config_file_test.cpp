@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "config/config_file.h"
+#include "config/lock_sections.h"
 #include "core/controls.h"
 #include "core/device_lock.h"
 #include "core/handles.h"
@@ -541,6 +542,51 @@ TEST(ConfigRules, LockSectionNumbersUpToTheCount) {
     EXPECT_EQ(Numbers(names, 5), (std::vector<int>{1, 2, 3, 5}));
     EXPECT_EQ(Numbers(names, 0), std::vector<int>{});
     EXPECT_EQ(Numbers(names, 2147483647), (std::vector<int>{1, 2, 3, 5, 9}));
+}
+
+namespace {
+
+std::string Describe(const ConfiguredLock& lock) {
+    return std::string(lock.deviceName) + " flags=" + std::to_string(lock.flags) +
+           " volume=" + std::to_string(lock.lockedVolume) +
+           " mute=" + std::to_string(lock.lockedMute);
+}
+
+} // namespace
+
+// Reading a file into locks needs no window, no box and no lock table.
+TEST(LockSections, ReadsTheNamedSectionsInOrderAsHeld) {
+    struct Case {
+        const char* file;
+        std::vector<std::string> locks;
+    };
+    const Case cases[] = {
+        {"[default]\r\nconfiguredLocks=0\r\n[Lock 1]\r\ndeviceName=Mic\r\n", {}},
+        {"[Lock 1]\r\ndeviceName=Mic\r\n", {}},
+        {"[default]\r\nconfiguredLocks=3\r\n[Lock 1]\r\ndeviceName=Mic\r\n",
+         {"Mic flags=1 volume=65535 mute=0"}},
+        {"[default]\r\nconfiguredLocks=2\r\n[Lock 2]\r\ndeviceName=Two\r\nvolEnabled=1\r\n"
+         "volume=50\r\nmuteEnabled=TRUE\r\nmute=True\r\n[Lock 1]\r\ndeviceName=One\r\n"
+         "volume=150\r\n[Lock 3]\r\ndeviceName=Three\r\n",
+         {"One flags=1 volume=65535 mute=0", "Two flags=2 volume=32816 mute=-1"}},
+        {"[default]\r\nconfiguredLocks=2\r\n[Lock 1]\r\ndeviceName=\r\n[Lock 2]\r\n"
+         "deviceName=\" Padded \"\r\nvolume=-5\r\n",
+         {" Padded  flags=1 volume=0 mute=0"}},
+    };
+    std::string path = OwnDirectory() + "\\lock-sections.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        WriteFileBytes(path, c.file);
+        ConfiguredLock* locks = nullptr;
+        int count = ReadConfiguredLocks(path.c_str(), &locks);
+        std::vector<std::string> read;
+        for (int i = 0; i < count; ++i)
+            read.push_back(Describe(locks[i]));
+        FreeConfiguredLocks(locks);
+        EXPECT_EQ(read, c.locks);
+        EXPECT_EQ(locks == nullptr, count == 0);
+    }
+    DeleteFileA(path.c_str());
 }
 
 TEST(ConfigRules, NamesWithBlanksOrQuotesAtTheirEndsAreQuoted) {
