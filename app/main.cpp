@@ -3,21 +3,22 @@
 
 #include "app/command_line.h"
 #include "app/single_instance.h"
-#include "core/device_lock.h"
-#include "core/handles.h"
-#include "ui/main_window_class.h"
 #include "config/config_file.h"
+#include "core/device_lock.h"
+#include "core/process_handles.h"
 #include "mixer/capture_devices.h"
 #include "mixer/lock_enforcement.h"
+#include "ui/main_window_class.h"
 #include "ui/new_lock_dialog.h"
 #include "ui/tray_icon.h"
 
 namespace {
 
 // Never waits for messages: every pass drains the queue, holds the mute
-// switches and sleeps 1 ms, so a mute change is caught even when no message
-// reports it. Once WM_QUIT has been retrieved, that pass is completed and the
-// loop ends with its exit code.
+// switches and sleeps, so a mute change is caught even when no message
+// reports it. Sleep(1) lasts one timer tick on Windows: about 16 ms, less
+// while another program has raised the timer resolution. Once WM_QUIT has
+// been retrieved, that pass is completed and the loop ends with its exit code.
 int RunMainLoop() {
     MSG message = {};
     bool quit = false;
@@ -45,25 +46,23 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int) {
     EnumerateCaptureDevices();
     moduleHandle = GetModuleHandleA(nullptr);
 
-    // From the look for a running window until this start has its own, no
-    // other start may look: both would find none and both would stay.
-    HANDLE startUp = EnterStartUp();
-    HWND running = FindWindowA(PRODUCT_NAME, nullptr);
-    if (running) {
-        LeaveStartUp(startUp);
-        ShowWindow(running, SW_RESTORE);
-        SetForegroundWindow(running);
-        return 0;
+    HWND window = nullptr;
+    {
+        // From the look for a running window until this start has its own, no
+        // other start may look: both would find none and both would stay.
+        StartUpLock startUp;
+        HWND running = FindWindowA(PRODUCT_NAME, nullptr);
+        if (running) {
+            ShowWindow(running, SW_RESTORE);
+            SetForegroundWindow(running);
+            return 0;
+        }
+        // A failed registration has written its line: the program ends at
+        // once, with status 0.
+        if (!RegisterMainWindowClass(moduleHandle))
+            return 0;
+        window = CreateMainWindow(moduleHandle);
     }
-
-    // A windowed process has no console to wait on for a key press, so a
-    // failed registration ends at once, after its diagnostic line.
-    if (!RegisterMainWindowClass(moduleHandle)) {
-        LeaveStartUp(startUp);
-        return 0;
-    }
-    HWND window = CreateMainWindow(moduleHandle);
-    LeaveStartUp(startUp);
     if (!window)
         return 0;
     mainWindow = window;

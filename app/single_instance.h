@@ -11,3 +11,15 @@ HANDLE EnterStartUp();
 
 // This start has its window, or has decided not to make one.
 void LeaveStartUp(HANDLE startUp);
+
+// Entered for the life of a scope.
+class StartUpLock {
+  public:
+    StartUpLock() : startUp_(EnterStartUp()) {}
+    ~StartUpLock() { LeaveStartUp(startUp_); }
+    StartUpLock(const StartUpLock&) = delete;
+    StartUpLock& operator=(const StartUpLock&) = delete;
+
+  private:
+    HANDLE startUp_;
+};

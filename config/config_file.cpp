@@ -7,7 +7,7 @@
 #include "core/controls.h"
 #include "core/device_lock.h"
 #include "core/diag.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "core/modal_loop.h"
 
 namespace {

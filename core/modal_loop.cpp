@@ -1,6 +1,6 @@
 #include "core/modal_loop.h"
 
-#include "core/handles.h"
+#include "core/process_handles.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "core/device_lock.h"
 #include "core/diag.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 
 void EnumerateCaptureDevices() {
     DiagText("Enumerating input devices...");

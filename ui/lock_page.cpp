@@ -4,7 +4,7 @@
 
 #include "core/controls.h"
 #include "core/device_lock.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "core/page.h"
 #include "core/version.h"
 #include "mixer/device_mixer.h"

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include "core/controls.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "core/page.h"
 #include "core/scope_guards.h"
 #include "mixer/device_mixer.h"

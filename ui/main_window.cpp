@@ -2,7 +2,7 @@
 
 #include "config/config_file.h"
 #include "core/controls.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "core/modal_loop.h"
 #include "core/page.h"
 #include "core/scope_guards.h"

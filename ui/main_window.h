@@ -5,7 +5,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "core/handles.h"
+#include "core/process_handles.h"
 
 // The window's fonts: created in its WM_CREATE, deleted in its WM_DESTROY.
 extern HFONT mainFont;  // 10 pt: the welcome text and the lock page

@@ -1,6 +1,6 @@
 #include "ui/main_window_class.h"
 
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "ui/main_window.h"
 #include "ui/window_class.h"
 

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include "core/controls.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "core/scope_guards.h"
 #include "ui/message_result.h"
 #include "ui/tray_icon.h"

@@ -1,7 +1,7 @@
 #include "ui/tray_icon.h"
 
 #include "core/controls.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "core/modal_loop.h"
 #include "core/version.h"
 

@@ -1,7 +1,7 @@
 #include "ui/window_class.h"
 
 #include "core/diag.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 
 bool RegisterWindowClass(HINSTANCE instance, const char* name, WNDPROC procedure, HICON smallIcon) {
     WNDCLASSEXA windowClass = {};

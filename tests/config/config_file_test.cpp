@@ -9,7 +9,7 @@
 #include "config/lock_sections.h"
 #include "core/controls.h"
 #include "core/device_lock.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "mixer/capture_devices.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/device_lock.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "mixer/capture_devices.h"
 #include "mixer/device_mixer.h"
 #include "sim/sim_mixer.h"

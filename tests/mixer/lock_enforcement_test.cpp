@@ -9,7 +9,7 @@
 
 #include "core/controls.h"
 #include "core/device_lock.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "core/page.h"
 #include "mixer/lock_enforcement.h"
 #include "ui/lock_tabs.h"

@@ -21,7 +21,7 @@
 #include "config/config_file.h"
 #include "core/controls.h"
 #include "core/device_lock.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "tests/robustness/robustness_support.h"
 #include "tests/support/message_boxes.h"
 

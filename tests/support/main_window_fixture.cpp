@@ -1,7 +1,7 @@
 #include "tests/support/main_window_fixture.h"
 
 #include "core/device_lock.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "mixer/capture_devices.h"
 #include "mixer/lock_enforcement.h"
 #include "ui/main_window_class.h"

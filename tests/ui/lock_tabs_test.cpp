@@ -11,7 +11,7 @@
 
 #include "core/controls.h"
 #include "core/device_lock.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "core/page.h"
 #include "core/version.h"
 #include "sim/sim_mixer.h"

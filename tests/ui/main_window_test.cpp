@@ -15,7 +15,7 @@
 
 #include "core/controls.h"
 #include "core/device_lock.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/layout.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/controls.h"
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/handles.h"
+#include "core/process_handles.h"
 #include "ui/main_window_class.h"
 #include "tests/support/captured_output.h"
 

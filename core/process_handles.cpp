@@ -1,4 +1,4 @@
-#include "core/handles.h"
+#include "core/process_handles.h"
 
 #include "core/controls.h"
 #include "core/version.h"

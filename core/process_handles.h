@@ -1,8 +1,8 @@
-// Process-wide names and handles, set during start-up.
+// What the whole process shares: the program's names, its module and its two
+// top-level windows, set during start-up.
 #pragma once
 
 #include <windows.h>
-#include <commctrl.h>
 
 // The main window's class name (the single-instance key), its title and the
 // tray icon's tip.
