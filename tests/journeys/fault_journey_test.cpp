@@ -159,7 +159,7 @@ TEST_F(FaultJourney, AMixerThatWillNotOpenKeepsItsTabAndTheProgramRunsQuietly) {
     EXPECT_EQ(ReadFileBytes(config_), ConfigBytes({{HEADSET_MIC, true, held, true, true}}, 1));
 }
 
-TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedAndDroppedAtTheNextSave) {
+TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedAndKeptAtTheNextSave) {
     SimAddDevice(HEADSET_MIC);
     SimAddDevice(DESK_MIC);
     const std::string lockSections = "[Lock 1]\r\ndeviceName=Old Webcam Mic\r\nvolEnabled=true\r\n"
@@ -187,13 +187,14 @@ TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedAndDroppedAtTheNextSav
         << "a second box came";
 
     EndWithAltF4(kestrune, window);
-    // The surviving lock moves up to section 1; the old section 2 stays behind.
+    // The active lock moves up to section 1; the lock of the absent device
+    // is kept, with its values, after it.
     EXPECT_EQ(ReadFileBytes(config_),
-              "[default]\r\nconfiguredLocks=1\r\n"
+              "[default]\r\nconfiguredLocks=2\r\n"
               "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=true\r\n"
               "volume=25\r\nmuteEnabled=false\r\nmute=false\r\n"
-              "[Lock 2]\r\ndeviceName=Desk Microphone\r\nvolEnabled=true\r\n"
-              "volume=25\r\nmuteEnabled=false\r\nmute=false\r\n");
+              "[Lock 2]\r\ndeviceName=Old Webcam Mic\r\nvolEnabled=true\r\n"
+              "volume=40\r\nmuteEnabled=false\r\nmute=false\r\n");
 }
 
 TEST_F(FaultJourney, TwoIdenticalMicrophonesShareOneNameInTheConfiguration) {

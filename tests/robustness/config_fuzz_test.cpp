@@ -223,7 +223,12 @@ struct LoadResult {
     LONG mute[DEVICE_TOTAL] = {};
     // The stored percentage of each accepted section, for the reference.
     long long storedPercent[DEVICE_TOTAL] = {};
+    // Names of absent devices, each once, in file order: their locks are kept.
+    std::vector<std::string> kept;
 };
+
+// What loading a saved file shows: one "not found" box per kept lock.
+std::string KeptBoxesText(const std::vector<std::string>& kept);
 
 std::vector<SeenBox>* recordedBoxes = nullptr;
 
@@ -326,6 +331,8 @@ LoadResult ReferenceLoad(const std::string& path) {
             if (strcmp(DEVICE_NAMES[i], name) == 0)
                 device = i;
         if (device < 0) {
+            if (std::find(result.kept.begin(), result.kept.end(), name) == result.kept.end())
+                result.kept.push_back(name);
             result.boxes.push_back({"Kestrune -- Error", std::string("Previously configured device "
                                                                      "not found!\r\n\"") +
                                                              name + "\""});
@@ -357,8 +364,17 @@ std::string BoxesText(const std::vector<SeenBox>& boxes) {
     return text;
 }
 
+std::string KeptBoxesText(const std::vector<std::string>& kept) {
+    std::vector<SeenBox> boxes;
+    for (const std::string& name : kept)
+        boxes.push_back(
+            {"Kestrune -- Error", "Previously configured device not found!\r\n\"" + name + "\""});
+    return BoxesText(boxes);
+}
+
 // The program's load against the reference, then a save and a second load
-// that must find exactly what was saved and show nothing.
+// that must find exactly what was saved and show only the boxes of the kept
+// locks of absent devices.
 void CheckOneFile(const std::string& path, const LoadResult& program, const LoadResult& reference) {
     EXPECT_EQ(BoxesText(program.boxes), BoxesText(reference.boxes));
     EXPECT_EQ(program.posted, reference.posted);
@@ -380,7 +396,8 @@ void CheckOneFile(const std::string& path, const LoadResult& program, const Load
 
     SaveConfigFile(path.c_str());
     LoadResult again = ProgramLoad(path);
-    EXPECT_EQ(BoxesText(again.boxes), "") << "the saved file does not load cleanly";
+    EXPECT_EQ(BoxesText(again.boxes), KeptBoxesText(reference.kept))
+        << "the saved file does not load cleanly";
     std::vector<int> active;
     for (int i = 0; i < DEVICE_TOTAL; ++i)
         if (program.flags[i] & LOCK_ACTIVE)
@@ -500,7 +517,7 @@ TEST_F(ConfigFuzz, GeneratedFilesLoadAsTheirRulesSayAndSaveToFilesThatLoadCleanl
 
 // The same generator through real starts: the program shows the boxes that
 // the file calls for, runs, ends with status 0 when closed, and leaves a file
-// that loads cleanly with the locks that it had.
+// that loads cleanly with the locks that it had (and those it kept).
 TEST_F(ConfigFuzz, RealStartsAnswerEveryBoxEndWithStatusZeroAndLeaveAFileThatLoadsCleanly) {
     SimReset();
     for (const char* name : DEVICE_NAMES)
@@ -545,7 +562,8 @@ TEST_F(ConfigFuzz, RealStartsAnswerEveryBoxEndWithStatusZeroAndLeaveAFileThatLoa
         EXPECT_EQ(status, 0u);
 
         LoadResult reloaded = ProgramLoad(config);
-        EXPECT_EQ(BoxesText(reloaded.boxes), "") << "the saved file does not load cleanly";
+        EXPECT_EQ(BoxesText(reloaded.boxes), KeptBoxesText(expected.kept))
+            << "the saved file does not load cleanly";
         std::vector<int> active(expected.posted);
         std::sort(active.begin(), active.end());
         EXPECT_EQ(reloaded.posted, active);
