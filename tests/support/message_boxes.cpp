@@ -34,6 +34,8 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
 }
 
 const char MESSAGE_BOX_CLASS[] = "#32770";
+// Far longer than a box takes to fill in its text.
+const int BOX_TEXT_TIMEOUT_MS = 2000;
 
 } // namespace
 
@@ -63,10 +65,19 @@ HWND WaitForMessageBox(DWORD processId, int timeoutMs) {
     return nullptr;
 }
 
-SeenBox AnswerMessageBox(HWND box) {
-    // Give the box a moment to fill in its text.
-    Sleep(100);
+SeenBox WaitForBoxText(HWND box, int timeoutMs) {
+    DWORD start = GetTickCount();
     SeenBox seen = ReadMessageBox(box);
+    while (seen.text.empty() && IsWindow(box) &&
+           GetTickCount() - start < static_cast<DWORD>(timeoutMs)) {
+        Sleep(10);
+        seen = ReadMessageBox(box);
+    }
+    return seen;
+}
+
+SeenBox AnswerMessageBox(HWND box) {
+    SeenBox seen = WaitForBoxText(box, BOX_TEXT_TIMEOUT_MS);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     return seen;
 }
