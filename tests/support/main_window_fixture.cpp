@@ -73,11 +73,19 @@ void WriteSlot(void** slot, void* value) {
     VirtualProtect(slot, sizeof *slot, protection, &protection);
 }
 
+// Both window classes of the program, so that the next case of the same
+// process registers them afresh (a class still in use by a window stays).
+void UnregisterWindowClasses() {
+    UnregisterClassA(PRODUCT_NAME, moduleHandle);
+    UnregisterClassA(NEW_LOCK_DIALOG_CLASS, moduleHandle);
+}
+
 } // namespace
 
 HWND StartMainWindow() {
     EnumerateCaptureDevices();
     moduleHandle = GetModuleHandleA(nullptr);
+    UnregisterWindowClasses();
     if (!RegisterMainWindowClass(moduleHandle))
         return nullptr;
     mainWindow = CreateMainWindow(moduleHandle);
@@ -112,8 +120,10 @@ bool CloseMainWindow() {
     PostMessageA(mainWindow, WM_CLOSE, 0, 0);
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 2000)
-        if (RunPass())
+        if (RunPass()) {
+            UnregisterWindowClasses();
             return true;
+        }
     return false;
 }
 
