@@ -83,6 +83,10 @@ void UnregisterWindowClasses() {
 } // namespace
 
 HWND StartMainWindow() {
+    // A case that failed half-way may have left its window to the next case
+    // of the same process.
+    if (mainWindow && IsWindow(mainWindow))
+        CloseMainWindow();
     EnumerateCaptureDevices();
     moduleHandle = GetModuleHandleA(nullptr);
     UnregisterWindowClasses();

@@ -104,14 +104,20 @@ std::vector<SeenBox> MessageBoxCloser::Boxes() {
 
 void MessageBoxCloser::Watch() {
     while (!stop_) {
-        SeenBox seen;
-        if (CloseNextMessageBox(GetCurrentProcessId(), 50, &seen)) {
+        HWND box = WaitForMessageBox(GetCurrentProcessId(), 50);
+        if (!box)
+            continue;
+        // Recorded before it is answered: once the box is gone, the code that
+        // showed it runs on and may ask for the record at once.
+        {
+            SeenBox seen = WaitForBoxText(box, BOX_TEXT_TIMEOUT_MS);
             std::lock_guard<std::mutex> guard(mutex_);
             boxes_.push_back(seen);
-            // Wait for the box to go before looking for the next one.
-            for (int i = 0;
-                 i < 100 && !TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS).empty(); ++i)
-                Sleep(20);
         }
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        // Wait for the box to go before looking for the next one.
+        for (int i = 0; i < 100 && !TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS).empty();
+             ++i)
+            Sleep(20);
     }
 }
