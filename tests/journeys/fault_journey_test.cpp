@@ -86,6 +86,7 @@ class FaultJourney : public ::testing::Test {
         RECT last = TabScreenRect(tabs, TabCount(tabs) - 1);
         RECT outer = ScreenRectOf(window);
         ClickAt({(last.right + outer.right) / 2, (last.top + last.bottom) / 2});
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }));
         PressKeyWith(VK_MENU, VK_F4);
         DWORD status = 99;
         ASSERT_TRUE(kestrune.WaitForExit(EXIT_TIMEOUT_MS, &status)) << "Alt+F4 did not end it";
