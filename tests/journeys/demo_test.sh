@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# make run's demo, run as a newcomer would but ended by KESTRUNE_DEMO_SECONDS:
-# it starts the program with its three devices on a virtual display, takes a
-# picture of the window, lets another program reach the devices through the
-# command it prints, and leaves nothing running behind it.
+# make run's demo, run as a newcomer would: it starts the program with its
+# three devices on a virtual display, takes a picture of the window, lets
+# another program reach the devices through the command it prints, ends when
+# its window is closed, and leaves nothing running behind it.
+# KESTRUNE_DEMO_SECONDS only bounds it, should the close go astray.
 #   demo_test.sh TOOLS_DIR BUILD_DIR
 set -u
 tools="$1"
 build="$2"
-seconds=45
+seconds=240
 out="$(mktemp)"
 fail() { echo "FAIL: $*"; echo "--- demo output:"; cat "$out"; rm -f "$out"; exit 1; }
 
@@ -25,10 +26,15 @@ display="$(sed -n 's/^demo: no DISPLAY, running on the virtual display \(:[0-9]*
 
 # The printed command, with "list" in place of the example's change.
 listing="$(cd "$tools/.." && eval "${command% set 0 volume 20000} list" 2>&1)"
+# Closed as a user would: the window is asked to close (WM_CLOSE), from the
+# demo's own Wine session.
+arch="$("$tools/pe-arch" "$build/bin/Kestrune.exe")"
+(cd "$tools/.." && eval "${command%% --sim *} --arch $arch --timeout 60 taskkill /im Kestrune.exe" >/dev/null 2>&1)
 wait "$demo_pid"
 status=$?
 
 [ $status -eq 0 ] || fail "the demo ended with status $status"
+grep -q '^demo: Kestrune ended with status 0' "$out" || fail "the demo did not end when its window was closed"
 grep -q '^ 0) Desk Microphone' "$out" || fail "no device listing from Kestrune"
 grep -q '^ 2) Line In' "$out" || fail "the third device is missing"
 case "$listing" in

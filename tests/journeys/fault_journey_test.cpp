@@ -11,6 +11,7 @@
 
 #include "sim/sim_mixer.h"
 #include "tests/journeys/journey_common.h"
+#include "tests/support/message_boxes.h"
 
 namespace {
 
@@ -24,35 +25,26 @@ std::vector<std::string> Strip(std::initializer_list<const char*> names) {
     return std::vector<std::string>(names.begin(), names.end());
 }
 
-struct SeenBox {
+struct BoxOnScreen {
     HWND window = nullptr;
     std::string caption;
     std::string text;
 };
 
-BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
-    char name[32] = "";
-    GetClassNameA(child, name, sizeof name);
-    if (_stricmp(name, "Static") == 0)
-        reinterpret_cast<std::string*>(param)->append(TextOf(child));
-    return TRUE;
-}
-
-// Waits for a message box of the process and reads it.
-SeenBox WaitForBox(DWORD processId) {
-    SeenBox box;
+// Waits for a message box of the process and reads it once its text is there.
+BoxOnScreen WaitForBox(DWORD processId) {
+    BoxOnScreen box;
     box.window = WaitForTopWindow(processId, MESSAGE_BOX_CLASS, START_TIMEOUT_MS);
     if (!box.window)
         return box;
-    // Give the box a moment to fill in its text.
-    Sleep(200);
-    box.caption = TextOf(box.window);
-    EnumChildWindows(box.window, CollectStaticText, reinterpret_cast<LPARAM>(&box.text));
+    SeenBox seen = WaitForBoxText(box.window, START_TIMEOUT_MS);
+    box.caption = seen.caption;
+    box.text = seen.text;
     return box;
 }
 
 // Dismisses a message box with a click on its OK button.
-bool ClickOk(const SeenBox& box) {
+bool ClickOk(const BoxOnScreen& box) {
     HWND ok = GetDlgItem(box.window, IDOK);
     if (!ok)
         return false;
@@ -94,6 +86,7 @@ class FaultJourney : public ::testing::Test {
         RECT last = TabScreenRect(tabs, TabCount(tabs) - 1);
         RECT outer = ScreenRectOf(window);
         ClickAt({(last.right + outer.right) / 2, (last.top + last.bottom) / 2});
+        ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }));
         PressKeyWith(VK_MENU, VK_F4);
         DWORD status = 99;
         ASSERT_TRUE(kestrune.WaitForExit(EXIT_TIMEOUT_MS, &status)) << "Alt+F4 did not end it";
@@ -170,7 +163,7 @@ TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedAndKeptAtTheNextSave) 
 
     KestruneProcess kestrune;
     ASSERT_TRUE(kestrune.Start(directory_));
-    SeenBox box = WaitForBox(kestrune.Id());
+    BoxOnScreen box = WaitForBox(kestrune.Id());
     ASSERT_NE(box.window, nullptr) << "no error box";
     EXPECT_EQ(box.caption, "Kestrune -- Error");
     EXPECT_EQ(box.text, "Previously configured device not found!\r\n\"Old Webcam Mic\"");
@@ -252,7 +245,7 @@ TEST_F(FaultJourney, TwoIdenticalMicrophonesShareOneNameInTheConfiguration) {
         SCOPED_TRACE("two sections with one name: the second is a duplicate");
         KestruneProcess kestrune;
         ASSERT_TRUE(kestrune.Start(directory_));
-        SeenBox box = WaitForBox(kestrune.Id());
+        BoxOnScreen box = WaitForBox(kestrune.Id());
         ASSERT_NE(box.window, nullptr) << "no duplicate warning";
         EXPECT_EQ(box.caption, "Kestrune -- Warning");
         EXPECT_EQ(box.text,

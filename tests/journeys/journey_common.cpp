@@ -95,7 +95,8 @@ HWND OpenPicker(const MainControls& main, DWORD processId, std::string* failure)
         *failure = "the picker did not open on \"+\"";
         return nullptr;
     }
-    if (IsWindowEnabled(main.window)) {
+    // The picker shows first and then disables the main window.
+    if (!WaitUntil([&] { return !IsWindowEnabled(main.window); })) {
         *failure = "the main window stayed enabled under the picker";
         return nullptr;
     }

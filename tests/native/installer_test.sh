@@ -17,9 +17,12 @@ fi
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-# One prefix, so that the steps below see each other's files and registry.
+# One prefix, so that the steps below see each other's files and registry,
+# and one Wine session for the steps in a row that allow it (--keep; a step
+# that waits for every process of its session to end has one of its own).
 export KESTRUNE_WINE_SLOTS=1
-run() { "$tools/wine-run" --home "$home" "$@"; }
+run() { "$tools/wine-run" --home "$home" --keep "$@"; }
+trap '"$tools/wine-run" --home "$home" --end' EXIT
 
 suffix=""
 arch="$("$tools/pe-arch" "$setup")"
@@ -46,8 +49,20 @@ run --arch "$arch" --timeout 60 reg query "$key" /v UninstallString 2>/dev/null 
 # the simulated mixer, so that a device exists and no warning box waits).
 cp "$bin/winmm.dll" "$inst/"
 run --sim --timeout 60 "$bin/mixsim.exe" add "Test Microphone" >/dev/null
-run --sim --timeout 8 "$inst/Kestrune.exe" >/dev/null # ended by the timeout
-[ "$(cat "$inst/config.ini" 2>/dev/null)" = "$(printf '[default]\r\nconfiguredLocks=0\r\n\r')" ] ||
+# Ended (with its Wine session) once the file is there, or after 60 s.
+# wine-run itself in the background (not the run function's subshell), so
+# that the kill below reaches it and it ends the program with its session.
+"$tools/wine-run" --home "$home" --keep --sim --timeout 60 "$inst/Kestrune.exe" >/dev/null &
+kestrune=$!
+expected="$(printf '[default]\r\nconfiguredLocks=0\r\n\r')"
+for ((i = 0; i < 600; i++)); do
+    [ "$(cat "$inst/config.ini" 2>/dev/null)" = "$expected" ] && break
+    kill -0 "$kestrune" 2>/dev/null || break
+    sleep 0.1
+done
+kill "$kestrune" 2>/dev/null
+wait "$kestrune"
+[ "$(cat "$inst/config.ini" 2>/dev/null)" = "$expected" ] ||
     fail "the installed program wrote no default config.ini beside itself"
 rm -f "$inst/winmm.dll"
 

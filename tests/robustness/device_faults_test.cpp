@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "core/controls.h"
 #include "core/device_lock.h"
 #include "tests/robustness/robustness_support.h"
 
 namespace {
 
-const int IDC_CLOSETAB = 2;
-const int IDC_TABS = 1;
-const UINT WM_ADDLOCK = WM_USER + 2;
 const int RESTORE_TIMEOUT_MS = 3000;
 const int FAULT_SPELL_MS = 300;
 

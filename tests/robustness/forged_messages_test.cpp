@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/controls.h"
 #include "tests/robustness/robustness_support.h"
 
 namespace {
@@ -29,12 +30,6 @@ const int CHECK_EVERY = 500;
 const int SEND_TIMEOUT_MS = 5000;
 const int RESTORE_TIMEOUT_MS = 3000;
 const unsigned long long SEED = 4242;
-
-const UINT WM_TRAYICON = WM_USER + 1;
-const UINT WM_ADDLOCK = WM_USER + 2;
-const int IDC_TABS = 1, IDC_CLOSETAB = 2, IDC_VOLGROUP = 4, IDC_VOLSLIDER = 8, IDC_MUTEGROUP = 9,
-          IDC_CREDITS = 12;
-const WORD IDM_SHOWHIDE = 0, IDM_ABOUT = 2, IDM_EXIT = 3;
 
 const LockSettings LOCKS[] = {
     {"Desk Microphone", true, 70, true, true},

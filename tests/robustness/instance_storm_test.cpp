@@ -49,7 +49,9 @@ TEST(InstanceStorm, TenStartsAtOnceLeaveOneWindowAndTheRestEndWithStatusZero) {
         ASSERT_TRUE(processes.back()->Start(directory)) << "start " << i;
     }
 
-    // Wait until all but one have ended (or the time is up).
+    // Wait until the nine others have ended and the survivor's window shows
+    // (or the time is up): with one process left, no second window can come,
+    // and the windows of the ended ones are gone.
     DWORD start = GetTickCount();
     std::vector<bool> ended(STARTS, false);
     std::vector<DWORD> status(STARTS, 99);
@@ -61,15 +63,10 @@ TEST(InstanceStorm, TenStartsAtOnceLeaveOneWindowAndTheRestEndWithStatusZero) {
                 ended[i] = processes[i]->WaitForExit(0, &status[i]);
             running += !ended[i];
         }
-        if (running <= 1 && !KestruneWindows().empty())
+        if (running <= 1 && KestruneWindows().size() == 1)
             break;
         Sleep(100);
     }
-    // A late window of a second survivor would show within this.
-    Sleep(2000);
-    for (int i = 0; i < STARTS; ++i)
-        if (!ended[i])
-            ended[i] = processes[i]->WaitForExit(0, &status[i]);
 
     std::vector<HWND> windows = KestruneWindows();
     int survivors = 0;

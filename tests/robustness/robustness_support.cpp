@@ -2,11 +2,11 @@
 
 #include <commctrl.h>
 
+#include "core/controls.h"
 #include "tests/support/message_boxes.h"
 
 namespace {
 
-const int TABS_CONTROL_ID = 1;
 const int START_TIMEOUT_MS = 20000;
 const int BOX_BUDGET_MS = 120000;
 const int EXPECTED_BOX_WAIT_MS = 15000;
@@ -128,7 +128,7 @@ HWND StartAndAnswerBoxes(KestruneProcess& kestrune, const std::string& directory
 
 bool ReadTabDevices(DWORD processId, HWND mainWindow, std::vector<LPARAM>* devices) {
     devices->clear();
-    HWND tabs = GetDlgItem(mainWindow, TABS_CONTROL_ID);
+    HWND tabs = GetDlgItem(mainWindow, IDC_TABS);
     if (!tabs)
         return false;
     DWORD_PTR count = 0;

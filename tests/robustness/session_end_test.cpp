@@ -9,12 +9,11 @@
 
 #include <string>
 
+#include "core/controls.h"
 #include "tests/robustness/robustness_support.h"
 
 namespace {
 
-const int IDC_VOLSLIDER = 8;
-const int IDC_MUTELOCK = 10;
 const int SEND_TIMEOUT_MS = 5000;
 const int NEW_PERCENT = 37;
 

@@ -8,6 +8,7 @@
 #include "core/controls.h"
 #include "ui/main_window.h"
 #include "ui/new_lock_dialog.h"
+#include "tests/support/import_patch.h"
 
 #include <commctrl.h>
 #include <string.h>
@@ -38,46 +39,23 @@ LRESULT WINAPI RecordingDefWindowProc(HWND window, UINT message, WPARAM wParam, 
     return realDefWindowProc(window, message, wParam, lParam);
 }
 
-// The import address slot of a function imported by name into this
-// executable, which the statically linked program code calls through.
-void** FindImportSlot(const char* dll, const char* function) {
-    BYTE* base = reinterpret_cast<BYTE*>(GetModuleHandleA(nullptr));
-    const IMAGE_DOS_HEADER* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const IMAGE_NT_HEADERS* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (const IMAGE_IMPORT_DESCRIPTOR* library =
-             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         library->Name; ++library) {
-        if (_stricmp(reinterpret_cast<const char*>(base + library->Name), dll) != 0)
-            continue;
-        const IMAGE_THUNK_DATA* names =
-            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + library->OriginalFirstThunk);
-        IMAGE_THUNK_DATA* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + library->FirstThunk);
-        for (; names->u1.AddressOfData; ++names, ++slots) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
-                continue;
-            const IMAGE_IMPORT_BY_NAME* byName =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (strcmp(reinterpret_cast<const char*>(byName->Name), function) == 0)
-                return reinterpret_cast<void**>(&slots->u1.Function);
-        }
-    }
-    return nullptr;
-}
-
-void WriteSlot(void** slot, void* value) {
-    DWORD protection;
-    VirtualProtect(slot, sizeof *slot, PAGE_READWRITE, &protection);
-    *slot = value;
-    VirtualProtect(slot, sizeof *slot, protection, &protection);
+// Both window classes of the program, so that the next case of the same
+// process registers them afresh (a class still in use by a window stays).
+void UnregisterWindowClasses() {
+    UnregisterClassA(PRODUCT_NAME, moduleHandle);
+    UnregisterClassA(NEW_LOCK_DIALOG_CLASS, moduleHandle);
 }
 
 } // namespace
 
 HWND StartMainWindow() {
+    // A case that failed half-way may have left its window to the next case
+    // of the same process.
+    if (mainWindow && IsWindow(mainWindow))
+        CloseMainWindow();
     EnumerateCaptureDevices();
     moduleHandle = GetModuleHandleA(nullptr);
+    UnregisterWindowClasses();
     if (!RegisterMainWindowClass(moduleHandle))
         return nullptr;
     mainWindow = CreateMainWindow(moduleHandle);
@@ -112,8 +90,10 @@ bool CloseMainWindow() {
     PostMessageA(mainWindow, WM_CLOSE, 0, 0);
     DWORD start = GetTickCount();
     while (GetTickCount() - start < 2000)
-        if (RunPass())
+        if (RunPass()) {
+            UnregisterWindowClasses();
             return true;
+        }
     return false;
 }
 

@@ -22,8 +22,9 @@ void RunLoopFor(int ms);
 // returns done()'s last answer.
 bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs);
 
-// Closes the main window and runs the loop until WM_QUIT; false if it did
-// not come within two seconds.
+// Closes the main window and runs the loop until WM_QUIT, then unregisters
+// both window classes, so that the next case of the same process can start
+// the window again; false if WM_QUIT did not come within two seconds.
 bool CloseMainWindow();
 
 // Replaces the main window's tabs by one tab per item parameter (a device

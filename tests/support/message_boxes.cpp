@@ -34,6 +34,8 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
 }
 
 const char MESSAGE_BOX_CLASS[] = "#32770";
+// Far longer than a box takes to fill in its text.
+const int BOX_TEXT_TIMEOUT_MS = 2000;
 
 } // namespace
 
@@ -63,10 +65,19 @@ HWND WaitForMessageBox(DWORD processId, int timeoutMs) {
     return nullptr;
 }
 
-SeenBox AnswerMessageBox(HWND box) {
-    // Give the box a moment to fill in its text.
-    Sleep(100);
+SeenBox WaitForBoxText(HWND box, int timeoutMs) {
+    DWORD start = GetTickCount();
     SeenBox seen = ReadMessageBox(box);
+    while (seen.text.empty() && IsWindow(box) &&
+           GetTickCount() - start < static_cast<DWORD>(timeoutMs)) {
+        Sleep(10);
+        seen = ReadMessageBox(box);
+    }
+    return seen;
+}
+
+SeenBox AnswerMessageBox(HWND box) {
+    SeenBox seen = WaitForBoxText(box, BOX_TEXT_TIMEOUT_MS);
     PostMessageA(box, WM_COMMAND, IDOK, 0);
     return seen;
 }
@@ -93,14 +104,20 @@ std::vector<SeenBox> MessageBoxCloser::Boxes() {
 
 void MessageBoxCloser::Watch() {
     while (!stop_) {
-        SeenBox seen;
-        if (CloseNextMessageBox(GetCurrentProcessId(), 50, &seen)) {
+        HWND box = WaitForMessageBox(GetCurrentProcessId(), 50);
+        if (!box)
+            continue;
+        // Recorded before it is answered: once the box is gone, the code that
+        // showed it runs on and may ask for the record at once.
+        {
+            SeenBox seen = WaitForBoxText(box, BOX_TEXT_TIMEOUT_MS);
             std::lock_guard<std::mutex> guard(mutex_);
             boxes_.push_back(seen);
-            // Wait for the box to go before looking for the next one.
-            for (int i = 0;
-                 i < 100 && !TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS).empty(); ++i)
-                Sleep(20);
         }
+        PostMessageA(box, WM_COMMAND, IDOK, 0);
+        // Wait for the box to go before looking for the next one.
+        for (int i = 0; i < 100 && !TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS).empty();
+             ++i)
+            Sleep(20);
     }
 }

@@ -20,10 +20,14 @@ std::vector<HWND> TopWindowsOf(DWORD processId, const char* className);
 // A message box's caption and text.
 SeenBox ReadMessageBox(HWND box);
 
+// A message box's caption and text once its text is there (at most
+// timeoutMs, or until the box is gone).
+SeenBox WaitForBoxText(HWND box, int timeoutMs);
+
 // Waits at most timeoutMs for a message box of the process; null if none came.
 HWND WaitForMessageBox(DWORD processId, int timeoutMs);
 
-// Reads a message box and presses its OK button.
+// Reads a message box once its text is there and presses its OK button.
 SeenBox AnswerMessageBox(HWND box);
 
 // Waits at most timeoutMs for a message box of the process, reads it and

@@ -157,9 +157,8 @@ std::vector<ShownBox> BoxesShownBy(WPARAM command) {
         }
         if (!box)
             return;
-        Sleep(100);
         ShownBox shown;
-        SeenBox seen = ReadMessageBox(box);
+        SeenBox seen = WaitForBoxText(box, BOX_TIMEOUT_MS);
         shown.caption = seen.caption;
         shown.text = seen.text;
         shown.owner = GetWindow(box, GW_OWNER);

@@ -21,6 +21,10 @@ TEST(MainWindowClass, RegistersWithTheAppIconAndOpensAtItsRequestedSize) {
     EXPECT_STREQ(title, "Kestrune");
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(window, GWL_STYLE)) & 0x02CF0000u, 0x02CF0000u);
     DestroyWindow(window);
+    // Its WM_DESTROY posted WM_QUIT: taken off the queue, so that a later
+    // case of this process is not ended by it (a message box would return at once).
+    MSG quit;
+    PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
     UnregisterClassA("Kestrune", instance);
 }
 

@@ -1,0 +1,125 @@
+# What the scripts under tools/ share; sourced by them, not run:
+#   . "$(dirname "$0")/lib.sh"
+
+# Parallel build and test jobs, and with them the Wine slots: one place.
+# KESTRUNE_JOBS overrides the number of cores, KESTRUNE_WINE_SLOTS the slots.
+kestrune_jobs() { echo "${KESTRUNE_JOBS:-$(nproc)}"; }
+kestrune_slots() { echo "${KESTRUNE_WINE_SLOTS:-$(kestrune_jobs)}"; }
+
+kestrune_tools="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+
+# The build folder of the bitness this host runs, under a build root that
+# holds win32/ and win64/ (the shipped 32-bit one where it can run): sets
+# build_dir and build_arch, and build_why when the 32-bit one cannot run.
+choose_build() {
+    build_why=""
+    if build_why="$("$kestrune_tools/can-run-win32")"; then
+        build_arch=win32
+    else
+        build_arch=win64
+    fi
+    build_dir="$1/$build_arch"
+}
+
+# Clean-up steps run, last added first, when the script ends (also on
+# Ctrl-C or a TERM, which end it with status 130).
+cleanup_steps=()
+on_exit() { cleanup_steps=("$*" "${cleanup_steps[@]}"); }
+run_cleanup_steps() {
+    local step
+    for step in "${cleanup_steps[@]}"; do
+        eval "$step" || true
+    done
+    cleanup_steps=()
+}
+trap run_cleanup_steps EXIT
+trap 'exit 130' INT TERM
+
+# Whether the process PID is alive and its command is NAME (a PID that was
+# reused for something else is not ours to end).
+pid_is() { [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ]; }
+
+# Ends our process PID named NAME and waits (at most 10 s) until it is gone;
+# a child of this shell is reaped.
+end_pid() {
+    local pid="$1" name="$2" i
+    [ -n "$pid" ] && pid_is "$pid" "$name" || return 0
+    kill "$pid" 2>/dev/null
+    for ((i = 0; i < 100; i++)); do
+        pid_is "$pid" "$name" || break
+        sleep 0.1
+    done
+    pid_is "$pid" "$name" && kill -KILL "$pid" 2>/dev/null
+    wait "$pid" 2>/dev/null
+    return 0
+}
+
+# Runs a command with standard input and output on /dev/null and without any
+# other descriptor of ours (no lock, no pipe), and waits for it.
+run_bare() {
+    (
+        for fd in /proc/$BASHPID/fd/*; do
+            fd="${fd##*/}"
+            [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+        done
+        exec "$@" </dev/null >/dev/null 2>&1
+    )
+}
+
+# Starts a command in the background in a session of its own, with standard
+# input and output on /dev/null and without any other descriptor of ours, so
+# that it can outlive this script; sets detached_pid.
+start_detached() {
+    (
+        for fd in /proc/$BASHPID/fd/*; do
+            fd="${fd##*/}"
+            [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+        done
+        exec setsid "$@" </dev/null >/dev/null 2>&1
+    ) &
+    detached_pid=$!
+}
+
+# Starts a virtual display with a free number; sets xvfb_pid and
+# xvfb_display (":N"). "start_xvfb detach" starts it in a session of its own
+# without any descriptor of ours (no lock, no output pipe), so that it can
+# outlive this script; otherwise it is a child that on_exit should end.
+start_xvfb() {
+    local dispfile num i
+    dispfile="$(mktemp)"
+    if [ "${1:-}" = detach ]; then
+        (
+            for fd in /proc/$BASHPID/fd/*; do
+                fd="${fd##*/}"
+                [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+            done
+            exec setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
+                3>"$dispfile" </dev/null >/dev/null 2>&1
+        ) &
+    else
+        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dispfile" </dev/null >/dev/null 2>&1 &
+    fi
+    xvfb_pid=$!
+    for ((i = 0; i < 200; i++)); do
+        [ -s "$dispfile" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    num="$(tr -dc 0-9 <"$dispfile")"
+    rm -f "$dispfile"
+    if [ -z "$num" ]; then
+        end_pid "$xvfb_pid" Xvfb
+        xvfb_pid=""
+        return 1
+    fi
+    xvfb_display=":$num"
+}
+
+# Wine's own fonts (Marlett draws the caption buttons) are not found in its
+# data folder here, so a prefix that shows windows to people gets copies in
+# its Fonts folder.
+install_wine_fonts() {
+    local fonts="$1/drive_c/windows/Fonts"
+    [ -d "$fonts" ] && cp -n /usr/share/wine/fonts/*.ttf "$fonts/" 2>/dev/null
+    return 0
+}
