@@ -41,12 +41,8 @@ void OnControlChange() {
 
 LRESULT CALLBACK BareWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
-    case MM_MIXM_CONTROL_CHANGE:
-        OnControlChange();
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+    case MM_MIXM_CONTROL_CHANGE: OnControlChange(); return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }

@@ -69,22 +69,14 @@ std::string RandomBytes(Rng& rng, int length) {
 
 std::string DeviceNameValue(Rng& rng) {
     switch (rng.Below(12)) {
-    case 0:
-        return "desk microphone"; // differs in case only
-    case 1:
-        return "Missing Device";
-    case 2:
-        return std::string(255, 'A');
-    case 3:
-        return std::string(300, 'B');
-    case 4:
-        return "";
-    case 5:
-        return std::string(DEVICE_NAMES[3]) + "5"; // one character too many
-    case 6:
-        return " " + std::string(DEVICE_NAMES[0]) + "  ";
-    default:
-        return DEVICE_NAMES[rng.Below(DEVICE_TOTAL)];
+    case 0: return "desk microphone"; // differs in case only
+    case 1: return "Missing Device";
+    case 2: return std::string(255, 'A');
+    case 3: return std::string(300, 'B');
+    case 4: return "";
+    case 5: return std::string(DEVICE_NAMES[3]) + "5"; // one character too many
+    case 6: return " " + std::string(DEVICE_NAMES[0]) + "  ";
+    default: return DEVICE_NAMES[rng.Below(DEVICE_TOTAL)];
     }
 }
 

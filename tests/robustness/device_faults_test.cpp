@@ -52,12 +52,9 @@ std::string LineFor(const SimEvent& event) {
         return "Error #" + code + " getting " + name +
                (event.value == MIXERCONTROL_CONTROLTYPE_VOLUME ? " volume control!"
                                                                : " mute control!");
-    case SIM_CALL_GET_CONTROL_DETAILS:
-        return "Error #" + code + " getting line info for " + name;
-    case SIM_CALL_SET_CONTROL_DETAILS:
-        return "Error #" + code + " setting line info for " + name;
-    default:
-        return "unexpected failed call " + std::string(SimCallName(event.call));
+    case SIM_CALL_GET_CONTROL_DETAILS: return "Error #" + code + " getting line info for " + name;
+    case SIM_CALL_SET_CONTROL_DETAILS: return "Error #" + code + " setting line info for " + name;
+    default: return "unexpected failed call " + std::string(SimCallName(event.call));
     }
 }
 
