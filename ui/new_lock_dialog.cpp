@@ -175,9 +175,9 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
 
 void ShowNewLockDialog() {
     // Without a picker nothing would enable the owner again.
-    if (!dialog.window)
+    if (!newLockDialogWindow)
         return;
-    ShowWindow(dialog.window, SW_SHOW);
+    ShowWindow(newLockDialogWindow, SW_SHOW);
     EnableWindow(dialog.owner, FALSE);
 }
 
