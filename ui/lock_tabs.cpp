@@ -26,7 +26,8 @@ const int TEXT_INSET_RIGHT = 20;
 const int CLOSE_BUTTON_FROM_RIGHT = 18;
 const int CLOSE_BUTTON_FROM_TOP = 4;
 
-// The one record that every tab operation uses: each fills in what it needs.
+// One record serves every tab call; each call sets its mask and the fields
+// it reads or writes first, so that nothing carries over from an earlier call.
 TCITEMA tabItem = {};
 
 // The selection when a change began; "+" selects it again.
