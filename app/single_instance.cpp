@@ -12,21 +12,20 @@ const DWORD START_UP_WAIT_MS = 10000;
 
 } // namespace
 
-HANDLE EnterStartUp() {
+StartUpLock::StartUpLock() : startUp_(nullptr) {
     KernelHandle startUp(CreateMutexA(nullptr, FALSE, START_UP_MUTEX_NAME));
     if (!startUp)
-        return nullptr;
+        return;
     DWORD waited = WaitForSingleObject(startUp, START_UP_WAIT_MS);
-    // WAIT_ABANDONED: the holder ended without releasing it; ours now.
+    // WAIT_ABANDONED: the holder ended without releasing it; ours now. Not
+    // ours after all: go on as if there were no such lock.
     if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED)
-        return startUp.Release();
-    // Not ours after all: go on as if there were no such lock.
-    return nullptr;
+        startUp_ = startUp.Release();
 }
 
-void LeaveStartUp(HANDLE startUp) {
-    if (!startUp)
+StartUpLock::~StartUpLock() {
+    if (!startUp_)
         return;
-    ReleaseMutex(startUp);
-    CloseHandle(startUp);
+    ReleaseMutex(startUp_);
+    CloseHandle(startUp_);
 }

@@ -4,19 +4,14 @@
 
 #include <windows.h>
 
-// Waits (a bounded time) until no other start of the program is between
-// its look for a running window and the creation of its own. Returns what
-// LeaveStartUp must be given.
-HANDLE EnterStartUp();
-
-// This start has its window, or has decided not to make one.
-void LeaveStartUp(HANDLE startUp);
-
-// Entered for the life of a scope.
+// For the life of a scope: waits (a bounded time) until no other start of
+// the program is between its look for a running window and the creation of
+// its own, and lets the next one go when this start has its window or has
+// decided not to make one.
 class StartUpLock {
   public:
-    StartUpLock() : startUp_(EnterStartUp()) {}
-    ~StartUpLock() { LeaveStartUp(startUp_); }
+    StartUpLock();
+    ~StartUpLock();
     StartUpLock(const StartUpLock&) = delete;
     StartUpLock& operator=(const StartUpLock&) = delete;
 

@@ -29,13 +29,12 @@ const DWORD PLAIN_FILE_ATTRIBUTES =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL;
 const DWORD LOW_ATTRIBUTE_BITS = 0xFF;
 
-// The locks read from the file at start. Those whose device was absent stay
-// here and are written back after the active ones, so that one start without
-// a headset does not lose the headset's lock.
+// The locks read from the file at start. Those whose device was absent (the
+// first section of each name) are moved to the front as they are applied,
+// and written back after the active ones, so that one start without a
+// headset does not lose the headset's lock.
 ConfiguredLock* configuredLocks = nullptr;
-int configuredCount = 0;
-// Per read lock: kept for saving (its device was absent, first of its name).
-bool* keptLocks = nullptr;
+int keptCount = 0;
 
 bool loadFinished = false;
 
@@ -69,11 +68,8 @@ void CreateDefaultConfig(const char* path) {
 
 void ForgetConfiguredLocks() {
     FreeConfiguredLocks(configuredLocks);
-    if (keptLocks)
-        HeapFree(GetProcessHeap(), 0, keptLocks);
     configuredLocks = nullptr;
-    keptLocks = nullptr;
-    configuredCount = 0;
+    keptCount = 0;
 }
 
 int FindDevice(const char* name) {
@@ -83,11 +79,9 @@ int FindDevice(const char* name) {
     return -1;
 }
 
-// Whether an earlier read lock of the same name is kept already.
-bool KeptBefore(int index) {
-    for (int i = 0; i < index; ++i)
-        if (keptLocks[i] &&
-            strcmp(configuredLocks[i].deviceName, configuredLocks[index].deviceName) == 0)
+bool IsKept(const char* name) {
+    for (int i = 0; i < keptCount; ++i)
+        if (strcmp(configuredLocks[i].deviceName, name) == 0)
             return true;
     return false;
 }
@@ -96,11 +90,8 @@ void ShowConfigBox(const char* intro, const char* name, const char* outro, const
                    UINT icon) {
     char text[BOX_TEXT_SIZE];
     wsprintfA(text, "%s\r\n\"%s\"%s", intro, name, outro);
-    // The box's own loop runs instead of the main loop: the mute locks
-    // loaded so far must still hold.
-    EnterModalLoop();
-    MessageBoxA(nullptr, text, caption, MB_OK | icon);
-    LeaveModalLoop();
+    // The mute locks loaded so far must still hold while the box is up.
+    PollingMessageBox(nullptr, text, caption, MB_OK | icon);
 }
 
 // Matches one read lock against the devices present: fills the device's
@@ -111,8 +102,9 @@ void ApplyConfiguredLock(int index) {
     int device = FindDevice(read.deviceName);
     if (device < 0) {
         // A second section for the same absent name is a duplicate, only
-        // reported.
-        keptLocks[index] = !KeptBefore(index);
+        // reported. The kept ones never overtake the one being applied.
+        if (!IsKept(read.deviceName))
+            configuredLocks[keptCount++] = read;
         ShowConfigBox("Previously configured device not found!", read.deviceName, "", ERROR_CAPTION,
                       MB_ICONERROR);
         return;
@@ -155,14 +147,8 @@ void LoadConfigFile(const char* path) {
     if (!ConfigFileExists(path))
         CreateDefaultConfig(path);
 
-    configuredCount = ReadConfiguredLocks(path, &configuredLocks);
-    if (configuredCount > 0) {
-        keptLocks = static_cast<bool*>(
-            HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, static_cast<SIZE_T>(configuredCount)));
-        if (!keptLocks)
-            ForgetConfiguredLocks();
-    }
-    for (int i = 0; i < configuredCount; ++i)
+    int count = ReadConfiguredLocks(path, &configuredLocks);
+    for (int i = 0; i < count; ++i)
         ApplyConfiguredLock(i);
     loadFinished = true;
 }
@@ -180,9 +166,8 @@ void SaveConfigFile(const char* path) {
         saved.lockedMute = lock.lockedMute;
         WriteLockSection(++written, saved, path);
     }
-    for (int i = 0; i < configuredCount; ++i)
-        if (keptLocks[i])
-            WriteLockSection(++written, configuredLocks[i], path);
+    for (int i = 0; i < keptCount; ++i)
+        WriteLockSection(++written, configuredLocks[i], path);
     WriteLockCount(written, path);
 }
 

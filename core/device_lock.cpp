@@ -4,6 +4,15 @@
 #include <stdint.h>
 #include <stdlib.h>
 
+namespace {
+
+// A level times 100, in 32 bits, to the nearest whole percent.
+int NearestPercent(double hundredfoldLevel) {
+    return static_cast<int>(lround(hundredfoldLevel / 65535.0));
+}
+
+} // namespace
+
 DeviceLock* DeviceLockTable = nullptr;
 int deviceCount = 0;
 
@@ -36,11 +45,9 @@ int PercentToLevel(int percent) {
 }
 
 int LevelToPercent(int level) {
-    int32_t product = static_cast<int32_t>(static_cast<uint32_t>(level) * 100u);
-    return static_cast<int>(lround(product / 65535.0));
+    return NearestPercent(static_cast<int32_t>(static_cast<uint32_t>(level) * 100u));
 }
 
 int DeviceLevelToPercent(DWORD level) {
-    uint32_t product = static_cast<uint32_t>(level) * 100u;
-    return static_cast<int>(lround(product / 65535.0));
+    return NearestPercent(static_cast<uint32_t>(level) * 100u);
 }

@@ -24,3 +24,10 @@ void LeaveModalLoop() {
 bool InModalLoop() {
     return modalLoops > 0;
 }
+
+int PollingMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+    EnterModalLoop();
+    int answer = MessageBoxA(owner, text, caption, type);
+    LeaveModalLoop();
+    return answer;
+}

@@ -16,3 +16,6 @@ void LeaveModalLoop();
 
 // Whether a modal loop is running now.
 bool InModalLoop();
+
+// MessageBoxA, with the mute poll kept running while the box is up.
+int PollingMessageBox(HWND owner, const char* text, const char* caption, UINT type);

@@ -32,7 +32,6 @@ const int CONTROL_SLOTS = IDC_DLG_CANCEL + 1; // IDs run from 1
 
 // The one dialog of the process.
 struct NewLockDialog {
-    HWND window;
     HWND owner;
     HINSTANCE instance;
     DeviceLock* locks;
@@ -65,7 +64,6 @@ const ChildEntry CHILDREN[] = {
 };
 
 MessageResult OnCreate(HWND window) {
-    dialog.window = window;
     // Created at 290 x 100 as its outer size: that becomes its client area.
     GrowToClientSizeAndCentre(window);
     InitCommonControls();
@@ -125,7 +123,6 @@ MessageResult OnClose() {
 MessageResult OnDestroy() {
     DeleteObject(dialog.font);
     dialog.font = nullptr;
-    dialog.window = nullptr;
     return PASS_ON;
 }
 
@@ -184,5 +181,5 @@ void ShowNewLockDialog() {
 void HideNewLockDialog() {
     EnableWindow(dialog.owner, TRUE);
     SetActiveWindow(dialog.owner);
-    ShowWindow(dialog.window, SW_HIDE);
+    ShowWindow(newLockDialogWindow, SW_HIDE);
 }

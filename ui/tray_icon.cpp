@@ -96,10 +96,7 @@ void OnMenuCommand(UINT command) {
     switch (command) {
     case IDM_SHOWHIDE: ToggleMainWindow(mainWindow); break;
     case IDM_ABOUT:
-        // The box's loop runs instead of the main loop's mute poll.
-        EnterModalLoop();
-        MessageBoxA(mainWindow, ABOUT_TEXT, ABOUT_CAPTION, MB_OK | MB_ICONINFORMATION);
-        LeaveModalLoop();
+        PollingMessageBox(mainWindow, ABOUT_TEXT, ABOUT_CAPTION, MB_OK | MB_ICONINFORMATION);
         break;
     case IDM_EXIT:
         // The default handling destroys the window, which ends the program.

@@ -82,7 +82,7 @@ class FaultJourney : public ::testing::Test {
     void EndWithAltF4(KestruneProcess& kestrune, HWND window) {
         // A click on the empty end of the tab strip gives the window the
         // keyboard, as a user's would, without touching any control.
-        HWND tabs = ControlById(window, TABS_ID);
+        HWND tabs = ControlById(window, IDC_TABS);
         RECT last = TabScreenRect(tabs, TabCount(tabs) - 1);
         RECT outer = ScreenRectOf(window);
         ClickAt({(last.right + outer.right) / 2, (last.top + last.bottom) / 2});

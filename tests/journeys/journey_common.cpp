@@ -67,16 +67,16 @@ int RunMixerTool(const std::string& arguments, std::string* output) {
 MainControls FindMainControls(HWND window) {
     MainControls main = {};
     main.window = window;
-    main.tabs = ControlById(window, TABS_ID);
-    main.closeTab = ControlById(window, CLOSE_TAB_ID);
-    main.welcome = ControlById(window, WELCOME_ID);
-    main.volumeGroup = ControlById(window, VOLUME_GROUP_ID);
-    main.volumeValue = ControlById(window, VOLUME_VALUE_ID);
-    main.volumeLock = ControlById(window, VOLUME_LOCK_ID);
-    main.slider = ControlById(window, VOLUME_SLIDER_ID);
-    main.muteGroup = ControlById(window, MUTE_GROUP_ID);
-    main.muteLock = ControlById(window, MUTE_LOCK_ID);
-    main.muted = ControlById(window, MUTED_ID);
+    main.tabs = ControlById(window, IDC_TABS);
+    main.closeTab = ControlById(window, IDC_CLOSETAB);
+    main.welcome = ControlById(window, IDC_WELCOME);
+    main.volumeGroup = ControlById(window, IDC_VOLGROUP);
+    main.volumeValue = ControlById(window, IDC_VOLVALUE);
+    main.volumeLock = ControlById(window, IDC_VOLLOCK);
+    main.slider = ControlById(window, IDC_VOLSLIDER);
+    main.muteGroup = ControlById(window, IDC_MUTEGROUP);
+    main.muteLock = ControlById(window, IDC_MUTELOCK);
+    main.muted = ControlById(window, IDC_MUTED);
     return main;
 }
 
@@ -105,7 +105,7 @@ HWND OpenPicker(const MainControls& main, DWORD processId, std::string* failure)
 
 bool PickDevice(const MainControls& main, HWND picker, DWORD processId, int device,
                 std::string* failure) {
-    HWND list = ControlById(picker, PICKER_LIST_ID);
+    HWND list = ControlById(picker, IDC_DLG_DEVICES);
     ClickControl(list);
     HWND dropped = WaitForDroppedList(processId);
     if (!dropped) {
@@ -119,7 +119,7 @@ bool PickDevice(const MainControls& main, HWND picker, DWORD processId, int devi
         *failure = "clicking item " + std::to_string(device) + " did not select it";
         return false;
     }
-    ClickControl(ControlById(picker, PICKER_OK_ID));
+    ClickControl(ControlById(picker, IDC_DLG_OK));
     if (!WaitUntil([&] { return !IsWindowVisible(picker) && IsWindowEnabled(main.window); })) {
         *failure = "OK did not hide the picker and hand the main window back";
         return false;

@@ -12,22 +12,6 @@
 #include "tests/journeys/journey_support.h"
 #include "ui/new_lock_dialog.h"
 
-// Control IDs of the main window and of the picker, as a user sees them:
-// the program's own.
-const int TABS_ID = IDC_TABS;
-const int CLOSE_TAB_ID = IDC_CLOSETAB;
-const int WELCOME_ID = IDC_WELCOME;
-const int VOLUME_GROUP_ID = IDC_VOLGROUP;
-const int VOLUME_VALUE_ID = IDC_VOLVALUE;
-const int VOLUME_LOCK_ID = IDC_VOLLOCK;
-const int VOLUME_SLIDER_ID = IDC_VOLSLIDER;
-const int MUTE_GROUP_ID = IDC_MUTEGROUP;
-const int MUTE_LOCK_ID = IDC_MUTELOCK;
-const int MUTED_ID = IDC_MUTED;
-const int PICKER_LIST_ID = IDC_DLG_DEVICES;
-const int PICKER_OK_ID = IDC_DLG_OK;
-const int PICKER_CANCEL_ID = IDC_DLG_CANCEL;
-
 const char PICKER_CLASS[] = "NewLockDialog";
 const char MESSAGE_BOX_CLASS[] = "#32770";
 const char DEFAULT_CONFIG[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
