@@ -10,8 +10,6 @@
 #include "ui/window_class.h"
 #include "ui/window_setup.h"
 
-const char NEW_LOCK_DIALOG_CLASS[] = "NewLockDialog";
-
 namespace {
 
 const char CAPTION[] = "Select New Device";

@@ -6,7 +6,7 @@
 #include "core/device_lock.h"
 
 // Its window class.
-extern const char NEW_LOCK_DIALOG_CLASS[];
+const char NEW_LOCK_DIALOG_CLASS[] = "NewLockDialog";
 
 // Its controls.
 const int IDC_DLG_DEVICES = 1;

@@ -18,7 +18,6 @@ const char ABOUT_CAPTION[] = "About " KESTRUNE_PRODUCT;
 
 namespace {
 
-const UINT TRAY_ICON_ID = 1;
 // InsertMenuA at this position appends.
 const UINT APPEND = 0xFFFFFFFF;
 const UINT_PTR SEPARATOR_ID = 1;

@@ -7,6 +7,9 @@
 
 #include "ui/message_result.h"
 
+// The icon's ID among the main window's icons.
+const UINT TRAY_ICON_ID = 1;
+
 // The icon's record: filled by AddTrayIcon, reused to remove or re-add it.
 extern NOTIFYICONDATAA trayIcon;
 // The icon's popup menu, from the main window's creation to its destruction.

@@ -13,6 +13,7 @@
 #include "mixer/capture_devices.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
 
@@ -20,26 +21,6 @@ namespace {
 
 const char DEFAULT_FILE[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
 const DWORD VOL_ACTIVE = LOCK_VOLUME | LOCK_ACTIVE;
-
-std::string ReadFileBytes(const std::string& path) {
-    std::string bytes;
-    FILE* file = fopen(path.c_str(), "rb");
-    if (!file)
-        return "<missing>";
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, got);
-    fclose(file);
-    return bytes;
-}
-
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-    FILE* file = fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr) << path;
-    fwrite(bytes.data(), 1, bytes.size(), file);
-    fclose(file);
-}
 
 std::string OwnDirectory() {
     char path[MAX_PATH] = "";
@@ -250,7 +231,7 @@ TEST_F(ConfigFile, LoadsEachFixtureAsDescribed) {
     };
     for (const LoadCase& c : cases) {
         Fresh();
-        WriteFileBytes(path_, c.content);
+        ASSERT_TRUE(WriteFileBytes(path_, c.content));
         std::vector<SeenBox> boxes = Load();
 
         EXPECT_EQ(addedLocks, c.posted) << c.name;
@@ -277,9 +258,10 @@ TEST_F(ConfigFile, VolumeIsConvertedAndBroughtIntoRange) {
     };
     for (const auto& c : cases) {
         Fresh();
-        WriteFileBytes(path_, std::string("[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\n"
-                                          "deviceName=Line In\r\n") +
-                                  c.line);
+        ASSERT_TRUE(
+            WriteFileBytes(path_, std::string("[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\n"
+                                              "deviceName=Line In\r\n") +
+                                      c.line));
         Load();
         EXPECT_EQ(DeviceLockTable[2].lockedVolume, c.level) << c.line;
     }
@@ -305,20 +287,21 @@ TEST_F(ConfigFile, BooleansLookAtTheirFirstFourLettersOnly) {
     };
     for (const auto& c : cases) {
         Fresh();
-        WriteFileBytes(path_, std::string("[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\n"
-                                          "deviceName=Line In\r\n") +
-                                  c.lines);
+        ASSERT_TRUE(
+            WriteFileBytes(path_, std::string("[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\n"
+                                              "deviceName=Line In\r\n") +
+                                      c.lines));
         Load();
         ExpectLock({2, c.flags, 65535, c.lockedMute}, c.lines);
     }
 }
 
 TEST_F(ConfigFile, HugeCountVisitsOnlyTheSectionsThatExist) {
-    WriteFileBytes(path_, "[default]\r\nconfiguredLocks=2147483647\r\n"
-                          "[Lock 2147483647]\r\ndeviceName=Webcam Mic\r\n"
-                          "[Lock 99999999999]\r\ndeviceName=Headset Mic\r\n"
-                          "[Lock 2]\r\ndeviceName=Line In\r\n"
-                          "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolume=50\r\n");
+    ASSERT_TRUE(WriteFileBytes(path_, "[default]\r\nconfiguredLocks=2147483647\r\n"
+                                      "[Lock 2147483647]\r\ndeviceName=Webcam Mic\r\n"
+                                      "[Lock 99999999999]\r\ndeviceName=Headset Mic\r\n"
+                                      "[Lock 2]\r\ndeviceName=Line In\r\n"
+                                      "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolume=50\r\n"));
     DWORD start = GetTickCount();
     std::vector<SeenBox> boxes = Load();
     DWORD elapsed = GetTickCount() - start;
@@ -336,7 +319,7 @@ TEST_F(ConfigFile, SectionNamesBeyondTheBufferAreNotLoaded) {
     for (int i = 0; i < 7000; ++i)
         file += "[Unrelated " + std::to_string(i) + "]\r\n";
     file += "[Lock 2]\r\ndeviceName=Webcam Mic\r\n";
-    WriteFileBytes(path_, file);
+    ASSERT_TRUE(WriteFileBytes(path_, file));
     std::vector<SeenBox> boxes = Load();
     EXPECT_EQ(addedLocks, (std::vector<LPARAM>{2}));
     EXPECT_EQ(DeviceLockTable[4].flags, 0u);
@@ -347,14 +330,15 @@ TEST_F(ConfigFile, SectionNamesBeyondTheBufferAreNotLoaded) {
 // before but kept with its values, and saved after the active locks, in the
 // order of the file; a second section for the same absent name is kept once.
 TEST_F(ConfigFile, LockOfAnAbsentDeviceIsKeptAndSavedAfterTheActiveOnes) {
-    WriteFileBytes(path_, "[default]\r\nconfiguredLocks=6\r\n"
-                          "[Lock 1]\r\ndeviceName=USB Headset\r\nvolEnabled=false\r\nvolume=150\r\n"
-                          "muteEnabled=TRUE\r\nmute=true\r\n"
-                          "[Lock 2]\r\ndeviceName=Line In\r\nvolume=30\r\n"
-                          "[Lock 3]\r\ndeviceName=Bluetooth Mic\r\n"
-                          "[Lock 4]\r\ndeviceName=USB Headset\r\nvolume=10\r\n"
-                          "[Lock 5]\r\ndeviceName=Desk Microphone\r\nvolume=-5\r\n"
-                          "[Lock 6]\r\ndeviceName=Line In\r\n");
+    ASSERT_TRUE(WriteFileBytes(
+        path_, "[default]\r\nconfiguredLocks=6\r\n"
+               "[Lock 1]\r\ndeviceName=USB Headset\r\nvolEnabled=false\r\nvolume=150\r\n"
+               "muteEnabled=TRUE\r\nmute=true\r\n"
+               "[Lock 2]\r\ndeviceName=Line In\r\nvolume=30\r\n"
+               "[Lock 3]\r\ndeviceName=Bluetooth Mic\r\n"
+               "[Lock 4]\r\ndeviceName=USB Headset\r\nvolume=10\r\n"
+               "[Lock 5]\r\ndeviceName=Desk Microphone\r\nvolume=-5\r\n"
+               "[Lock 6]\r\ndeviceName=Line In\r\n"));
     std::vector<SeenBox> boxes = Load();
     ASSERT_EQ(boxes.size(), 4u);
     EXPECT_EQ(boxes[0].text, "Previously configured device not found!\r\n\"USB Headset\"");
@@ -384,7 +368,7 @@ TEST_F(ConfigFile, LockOfAnAbsentDeviceIsKeptAndSavedAfterTheActiveOnes) {
     // At a start with the headset present, its lock comes back.
     SimAddDevice("USB Headset");
     Fresh();
-    WriteFileBytes(path_, ReadFileBytes(directories_[0] + "\\config.ini"));
+    ASSERT_TRUE(WriteFileBytes(path_, ReadFileBytes(directories_[0] + "\\config.ini")));
     Load();
     EXPECT_EQ(addedLocks, (std::vector<LPARAM>{0, 2, 5}));
     ExpectLock({5, LOCK_ACTIVE | LOCK_MUTE, 65535, -1}, "the headset back");
@@ -392,7 +376,7 @@ TEST_F(ConfigFile, LockOfAnAbsentDeviceIsKeptAndSavedAfterTheActiveOnes) {
 
 TEST_F(ConfigFile, ReadOnlyFileCountsAsPresent) {
     const char content[] = "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=Line In\r\n";
-    WriteFileBytes(path_, content);
+    ASSERT_TRUE(WriteFileBytes(path_, content));
     SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY);
     Load();
     EXPECT_EQ(addedLocks, (std::vector<LPARAM>{2}));
@@ -400,7 +384,8 @@ TEST_F(ConfigFile, ReadOnlyFileCountsAsPresent) {
 }
 
 TEST_F(ConfigFile, HiddenFileCountsAsAbsent) {
-    WriteFileBytes(path_, "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=Line In\r\n");
+    ASSERT_TRUE(WriteFileBytes(
+        path_, "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=Line In\r\n"));
     SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_HIDDEN);
     CapturedOutput output;
     Load();
@@ -450,10 +435,10 @@ TEST_F(ConfigFile, SavesActiveLocksInDeviceOrder) {
 }
 
 TEST_F(ConfigFile, SavingFewerLocksKeepsTheOldSectionsButCountsOnlyTheNewOnes) {
-    WriteFileBytes(path_, "[default]\r\nconfiguredLocks=3\r\n"
-                          "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolume=10\r\n"
-                          "[Lock 2]\r\ndeviceName=Line In\r\n"
-                          "[Lock 3]\r\ndeviceName=Webcam Mic\r\n");
+    ASSERT_TRUE(WriteFileBytes(path_, "[default]\r\nconfiguredLocks=3\r\n"
+                                      "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolume=10\r\n"
+                                      "[Lock 2]\r\ndeviceName=Line In\r\n"
+                                      "[Lock 3]\r\ndeviceName=Webcam Mic\r\n"));
     DeviceLockTable[1] = {nullptr, 0, 1, LOCK_ACTIVE, 0, 0, "Headset Mic", 0, 0};
     SaveConfigFile(path_.c_str());
 
@@ -469,9 +454,9 @@ TEST_F(ConfigFile, SavingFewerLocksKeepsTheOldSectionsButCountsOnlyTheNewOnes) {
 }
 
 TEST_F(ConfigFile, OutOfRangeVolumeIsSavedCorrected) {
-    WriteFileBytes(path_, "[default]\r\nconfiguredLocks=2\r\n"
-                          "[Lock 1]\r\ndeviceName=Line In\r\nvolume=150\r\n"
-                          "[Lock 2]\r\ndeviceName=Webcam Mic\r\nvolume=-5\r\n");
+    ASSERT_TRUE(WriteFileBytes(path_, "[default]\r\nconfiguredLocks=2\r\n"
+                                      "[Lock 1]\r\ndeviceName=Line In\r\nvolume=150\r\n"
+                                      "[Lock 2]\r\ndeviceName=Webcam Mic\r\nvolume=-5\r\n"));
     Load();
     SaveConfigFile(path_.c_str());
     EXPECT_EQ(GetPrivateProfileIntA("Lock 1", "volume", -1, path_.c_str()), 100u);
@@ -480,7 +465,7 @@ TEST_F(ConfigFile, OutOfRangeVolumeIsSavedCorrected) {
 
 TEST_F(ConfigFile, FailedSaveIntoAReadOnlyFileIsSilent) {
     const char content[] = "[default]\r\nconfiguredLocks=0\r\n";
-    WriteFileBytes(path_, content);
+    ASSERT_TRUE(WriteFileBytes(path_, content));
     SetFileAttributesA(path_.c_str(), FILE_ATTRIBUTE_READONLY);
     // Wine run by root writes through the read-only mark, so the file is also
     // held open without write sharing: the save is refused on every host.
@@ -576,7 +561,7 @@ TEST(LockSections, ReadsTheNamedSectionsInOrderAsHeld) {
     std::string path = OwnDirectory() + "\\lock-sections.ini";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        WriteFileBytes(path, c.file);
+        ASSERT_TRUE(WriteFileBytes(path, c.file));
         ConfiguredLock* locks = nullptr;
         int count = ReadConfiguredLocks(path.c_str(), &locks);
         std::vector<std::string> read;
@@ -625,8 +610,9 @@ class BesideExecutable : public ::testing::Test {
         if (!locked_)
             return;
         DeleteFileA(path_.c_str());
-        if (saved_ != "<missing>")
-            WriteFileBytes(path_, saved_);
+        if (saved_ != MISSING_FILE) {
+            EXPECT_TRUE(WriteFileBytes(path_, saved_));
+        }
         RemoveDirectoryA(lock_.c_str());
     }
 
@@ -667,7 +653,7 @@ TEST_F(BesideExecutable, EndOfSessionSavesLikeTheOrderlyEnd) {
     ASSERT_NE(StartMainWindow(), nullptr);
     // Before loading has finished, the file holds more than the table.
     SendMessageA(mainWindow, WM_ENDSESSION, TRUE, 0);
-    EXPECT_EQ(ReadFileBytes(path_), "<missing>");
+    EXPECT_EQ(ReadFileBytes(path_), MISSING_FILE);
     LoadConfig();
     DeviceLockTable[0].flags = LOCK_ACTIVE | LOCK_MUTE;
     DeviceLockTable[0].lockedMute = 1;

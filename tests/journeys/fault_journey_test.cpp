@@ -11,6 +11,7 @@
 
 #include "sim/sim_mixer.h"
 #include "tests/journeys/journey_common.h"
+#include "tests/support/sim_log.h"
 #include "tests/support/message_boxes.h"
 
 namespace {
@@ -25,40 +26,20 @@ std::vector<std::string> Strip(std::initializer_list<const char*> names) {
     return std::vector<std::string>(names.begin(), names.end());
 }
 
-struct BoxOnScreen {
-    HWND window = nullptr;
-    std::string caption;
-    std::string text;
-};
-
-// Waits for a message box of the process and reads it once its text is there.
-BoxOnScreen WaitForBox(DWORD processId) {
-    BoxOnScreen box;
-    box.window = WaitForTopWindow(processId, MESSAGE_BOX_CLASS, START_TIMEOUT_MS);
-    if (!box.window)
-        return box;
-    SeenBox seen = WaitForBoxText(box.window, START_TIMEOUT_MS);
-    box.caption = seen.caption;
-    box.text = seen.text;
-    return box;
-}
-
 // Dismisses a message box with a click on its OK button.
-bool ClickOk(const BoxOnScreen& box) {
-    HWND ok = GetDlgItem(box.window, IDOK);
+bool ClickOk(HWND box) {
+    HWND ok = GetDlgItem(box, IDOK);
     if (!ok)
         return false;
     ClickControl(ok);
-    return WaitUntil([&] { return !IsWindow(box.window) || !IsWindowVisible(box.window); });
+    return WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); });
 }
 
 // Mixer calls that a process made on a device since the log mark.
 int CallsOn(int device, DWORD processId, unsigned long long mark) {
     int calls = 0;
-    SimEvent event;
-    while (SimLogNext(&mark, &event))
-        if (event.processId == processId && event.device == device)
-            ++calls;
+    for (const SimEvent& event : SimEventsSince(mark))
+        calls += event.processId == processId && event.device == device;
     return calls;
 }
 
@@ -82,7 +63,7 @@ class FaultJourney : public ::testing::Test {
     void EndWithAltF4(KestruneProcess& kestrune, HWND window) {
         // A click on the empty end of the tab strip gives the window the
         // keyboard, as a user's would, without touching any control.
-        HWND tabs = ControlById(window, IDC_TABS);
+        HWND tabs = FindControl(window, IDC_TABS);
         RECT last = TabScreenRect(tabs, TabCount(tabs) - 1);
         RECT outer = ScreenRectOf(window);
         ClickAt({(last.right + outer.right) / 2, (last.top + last.bottom) / 2});
@@ -149,7 +130,7 @@ TEST_F(FaultJourney, AMixerThatWillNotOpenKeepsItsTabAndTheProgramRunsQuietly) {
     int held = static_cast<int>(SendMessageA(main.slider, TBM_GETPOS, 0, 0));
     EndWithAltF4(kestrune, window);
     // The tab stayed, so the lock is kept for the next start.
-    EXPECT_EQ(ReadFileBytes(config_), ConfigBytes({{HEADSET_MIC, true, held, true, true}}, 1));
+    EXPECT_EQ(ReadFileBytes(config_), ConfigText({{HEADSET_MIC, true, held, true, true}}, 1));
 }
 
 TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedAndKeptAtTheNextSave) {
@@ -163,10 +144,11 @@ TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedAndKeptAtTheNextSave) 
 
     KestruneProcess kestrune;
     ASSERT_TRUE(kestrune.Start(directory_));
-    BoxOnScreen box = WaitForBox(kestrune.Id());
-    ASSERT_NE(box.window, nullptr) << "no error box";
-    EXPECT_EQ(box.caption, "Kestrune -- Error");
-    EXPECT_EQ(box.text, "Previously configured device not found!\r\n\"Old Webcam Mic\"");
+    HWND box = WaitForMessageBox(kestrune.Id(), START_TIMEOUT_MS);
+    ASSERT_NE(box, nullptr) << "no error box";
+    SeenBox seen = WaitForBoxText(box, START_TIMEOUT_MS);
+    EXPECT_EQ(seen.caption, "Kestrune -- Error");
+    EXPECT_EQ(seen.text, "Previously configured device not found!\r\n\"Old Webcam Mic\"");
     ASSERT_TRUE(ClickOk(box)) << "the box did not go on OK";
 
     HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
@@ -176,8 +158,7 @@ TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedAndKeptAtTheNextSave) 
     EXPECT_EQ(TabTexts(main.tabs), Strip({DESK_MIC, "+"}));
     EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(25)); }));
     EXPECT_EQ(SimGetVolume(0), 0u);
-    EXPECT_TRUE(WaitForTopWindow(kestrune.Id(), MESSAGE_BOX_CLASS, 300) == nullptr)
-        << "a second box came";
+    EXPECT_TRUE(WaitForMessageBox(kestrune.Id(), 300) == nullptr) << "a second box came";
 
     EndWithAltF4(kestrune, window);
     // The active lock moves up to section 1; the lock of the absent device
@@ -213,7 +194,7 @@ TEST_F(FaultJourney, TwoIdenticalMicrophonesShareOneNameInTheConfiguration) {
         EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(held)); }));
         EXPECT_EQ(SimGetVolume(0), 10000u) << "the first microphone moved";
         EndWithAltF4(kestrune, window);
-        EXPECT_EQ(ReadFileBytes(config_), ConfigBytes({{TWIN_MIC, true, held, false, false}}, 1));
+        EXPECT_EQ(ReadFileBytes(config_), ConfigText({{TWIN_MIC, true, held, false, false}}, 1));
     }
     {
         SCOPED_TRACE("the lock comes back on the first one; add the second again");
@@ -245,10 +226,11 @@ TEST_F(FaultJourney, TwoIdenticalMicrophonesShareOneNameInTheConfiguration) {
         SCOPED_TRACE("two sections with one name: the second is a duplicate");
         KestruneProcess kestrune;
         ASSERT_TRUE(kestrune.Start(directory_));
-        BoxOnScreen box = WaitForBox(kestrune.Id());
-        ASSERT_NE(box.window, nullptr) << "no duplicate warning";
-        EXPECT_EQ(box.caption, "Kestrune -- Warning");
-        EXPECT_EQ(box.text,
+        HWND box = WaitForMessageBox(kestrune.Id(), START_TIMEOUT_MS);
+        ASSERT_NE(box, nullptr) << "no duplicate warning";
+        SeenBox seen = WaitForBoxText(box, START_TIMEOUT_MS);
+        EXPECT_EQ(seen.caption, "Kestrune -- Warning");
+        EXPECT_EQ(seen.text,
                   "Duplicate device configuration found!\r\n\"USB Microphone\"\r\nIgnoring "
                   "duplicates");
         ASSERT_TRUE(ClickOk(box));

@@ -10,10 +10,9 @@
 
 #include "core/controls.h"
 #include "tests/journeys/journey_support.h"
+#include "tests/support/mixer_tool.h"
 #include "ui/new_lock_dialog.h"
 
-const char PICKER_CLASS[] = "NewLockDialog";
-const char MESSAGE_BOX_CLASS[] = "#32770";
 const char DEFAULT_CONFIG[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
 const char WELCOME_START[] = "Welcome to Kestrune V1.3!\r\n";
 
@@ -21,11 +20,6 @@ const char WELCOME_START[] = "Welcome to Kestrune V1.3!\r\n";
 int LevelFor(int percent);
 // The percentage that a level reads as, to the nearest whole percent.
 int PercentOf(unsigned level);
-
-// Runs mixsim.exe (beside the test program) with the arguments, as another
-// program changing the shared devices would; its exit status, or -1 when it
-// did not run or did not end within the wait. What it prints goes to *output.
-int RunMixerTool(const std::string& arguments, std::string* output = nullptr);
 
 // The main window's controls, found once the window is there.
 struct MainControls {

@@ -97,40 +97,6 @@ void SendKey(WORD virtualKey, bool up) {
     Sleep(INPUT_PAUSE_MS);
 }
 
-struct ChildSearch {
-    int id;
-    HWND found;
-};
-
-BOOL CALLBACK MatchChildId(HWND child, LPARAM param) {
-    auto* search = reinterpret_cast<ChildSearch*>(param);
-    if (GetDlgCtrlID(child) == search->id) {
-        search->found = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-struct TopSearch {
-    DWORD processId;
-    const char* className;
-    HWND found;
-};
-
-BOOL CALLBACK MatchTopWindow(HWND window, LPARAM param) {
-    auto* search = reinterpret_cast<TopSearch*>(param);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    char name[64] = "";
-    GetClassNameA(window, name, sizeof name);
-    if (owner == search->processId && _stricmp(name, search->className) == 0 &&
-        IsWindowVisible(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
 } // namespace
 
 WineDrawnFrames::WineDrawnFrames() {
@@ -194,22 +160,10 @@ POINT CentreOf(const RECT& rect) {
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }
 
-HWND ControlById(HWND top, int id) {
-    ChildSearch search = {id, nullptr};
-    EnumChildWindows(top, MatchChildId, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 RECT ScreenRectOf(HWND window) {
     RECT rect = {0, 0, 0, 0};
     GetWindowRect(window, &rect);
     return rect;
-}
-
-std::string TextOf(HWND window) {
-    char text[512] = "";
-    GetWindowTextA(window, text, sizeof text);
-    return text;
 }
 
 bool IsChecked(HWND checkBox) {
@@ -242,30 +196,10 @@ RECT TabScreenRect(HWND tabs, int index) {
     return ClientToScreenRect(tabs, RemoteRect(tabs, TCM_GETITEMRECT, index));
 }
 
-std::string TabText(HWND tabs, int index) {
-    const int textSize = 64;
-    RemoteBuffer buffer(tabs, sizeof(TCITEMA) + textSize);
-    if (!buffer.Valid())
-        return "<no remote buffer>";
-    TCITEMA item = {};
-    item.mask = TCIF_TEXT;
-    item.pszText = buffer.Address() + sizeof(TCITEMA);
-    item.cchTextMax = textSize;
-    char empty[textSize] = "";
-    buffer.Write(0, &item, sizeof item);
-    buffer.Write(sizeof(TCITEMA), empty, textSize);
-    SendMessageA(tabs, TCM_GETITEMA, index, buffer.Param());
-    char text[textSize] = "";
-    buffer.Read(sizeof(TCITEMA), text, textSize);
-    text[textSize - 1] = '\0';
-    return text;
-}
-
 std::vector<std::string> TabTexts(HWND tabs) {
     std::vector<std::string> texts;
-    int count = TabCount(tabs);
-    for (int i = 0; i < count; ++i)
-        texts.push_back(TabText(tabs, i));
+    if (!ReadTabTexts(tabs, &texts))
+        texts.assign(1, "<tab texts not read>");
     return texts;
 }
 
@@ -292,50 +226,9 @@ HWND WaitForDroppedList(DWORD processId, int timeoutMs) {
     return WaitForTopWindow(processId, "ComboLBox", timeoutMs);
 }
 
-HWND WaitForTopWindow(DWORD processId, const char* className, int timeoutMs) {
-    HWND found = nullptr;
-    WaitUntil(
-        [&] {
-            TopSearch search = {processId, className, nullptr};
-            EnumWindows(MatchTopWindow, reinterpret_cast<LPARAM>(&search));
-            found = search.found;
-            return found != nullptr;
-        },
-        timeoutMs);
-    return found;
-}
-
-std::string ReadFileBytes(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return "";
-    std::string bytes;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
-
 int CountLines(const std::string& text) {
     int lines = 0;
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
         ++lines;
     return lines;
-}
-
-std::string ConfigBytes(const std::vector<SavedLock>& locks, int configuredLocks) {
-    std::string bytes = "[default]\r\nconfiguredLocks=" + std::to_string(configuredLocks) + "\r\n";
-    int section = 1;
-    for (const SavedLock& lock : locks) {
-        bytes += "[Lock " + std::to_string(section++) + "]\r\n";
-        bytes += "deviceName=" + lock.deviceName + "\r\n";
-        bytes += std::string("volEnabled=") + (lock.volEnabled ? "true" : "false") + "\r\n";
-        bytes += "volume=" + std::to_string(lock.volume) + "\r\n";
-        bytes += std::string("muteEnabled=") + (lock.muteEnabled ? "true" : "false") + "\r\n";
-        bytes += std::string("mute=") + (lock.mute ? "true" : "false") + "\r\n";
-    }
-    return bytes;
 }

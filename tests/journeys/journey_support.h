@@ -12,6 +12,9 @@
 
 // Starting the program in a directory of its own, its output, bounded waits.
 #include "tests/process/kestrune_process.h"
+#include "tests/support/config_text.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/window_reading.h"
 
 // How long a journey waits for anything the program should do at once.
 const int REACT_TIMEOUT_MS = 5000;
@@ -49,10 +52,7 @@ void PressKey(WORD virtualKey);
 void PressKeyWith(WORD modifier, WORD virtualKey);
 
 POINT CentreOf(const RECT& rect);
-// A child control of a window by its ID, at any depth below it.
-HWND ControlById(HWND top, int id);
 RECT ScreenRectOf(HWND window);
-std::string TextOf(HWND window);
 bool IsChecked(HWND checkBox);
 
 // A point of the window's frame that answers WM_NCHITTEST with the given
@@ -65,7 +65,6 @@ POINT NonClientPoint(HWND window, LRESULT hitCode);
 int TabCount(HWND tabs);
 int SelectedTab(HWND tabs);
 RECT TabScreenRect(HWND tabs, int index);
-std::string TabText(HWND tabs, int index);
 std::vector<std::string> TabTexts(HWND tabs);
 
 // The trackbar's channel and thumb, in screen coordinates.
@@ -78,23 +77,5 @@ POINT SliderPointFor(HWND slider, int position);
 // The drop-down list window of a process's combo box, once it is shown.
 HWND WaitForDroppedList(DWORD processId, int timeoutMs = REACT_TIMEOUT_MS);
 
-// A visible top-level window of the process with that class; null after the wait.
-HWND WaitForTopWindow(DWORD processId, const char* className, int timeoutMs = REACT_TIMEOUT_MS);
-
-// The whole file as bytes; empty when it cannot be read.
-std::string ReadFileBytes(const std::string& path);
-
 // How many lines (CR LF) the text holds.
 int CountLines(const std::string& text);
-
-// The expected bytes of config.ini after a save, one section per lock.
-struct SavedLock {
-    std::string deviceName;
-    bool volEnabled;
-    int volume;
-    bool muteEnabled;
-    bool mute;
-};
-// As the profile functions write a file that started as the default content:
-// [default] first, then the lock sections in order.
-std::string ConfigBytes(const std::vector<SavedLock>& locks, int configuredLocks);

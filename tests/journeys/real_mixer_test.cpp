@@ -164,7 +164,7 @@ TEST(RealMixerJourney, ListsTheDevicesAndALockWritesAndReadsTheRealMixer) {
         EXPECT_FALSE(IsChecked(main.volumeLock));
         EXPECT_FALSE(IsWindowEnabled(main.slider));
         EXPECT_FALSE(IsWindowEnabled(main.muted));
-        EXPECT_EQ(TextOf(main.volumeValue), std::to_string(held)) << "volume read back";
+        EXPECT_EQ(WindowText(main.volumeValue), std::to_string(held)) << "volume read back";
         EXPECT_EQ(SendMessageA(main.slider, TBM_GETPOS, 0, 0), held);
         EXPECT_TRUE(IsChecked(main.muted)) << "mute read back";
         std::string all = kestrune.Output();

@@ -11,6 +11,7 @@
 
 #include "sim/sim_mixer.h"
 #include "tests/journeys/journey_common.h"
+#include "tests/support/sim_log.h"
 
 namespace {
 
@@ -35,15 +36,6 @@ class UserJourney : public ::testing::Test {
         config_ = directory_ + "\\config.ini";
     }
     void TearDown() override { RemoveInstallDir(directory_); }
-
-    // Whether the program wrote to a device since the log mark.
-    bool WroteSince(unsigned long long mark, DWORD processId) {
-        SimEvent event;
-        while (SimLogNext(&mark, &event))
-            if (event.processId == processId && event.call == SIM_CALL_SET_CONTROL_DETAILS)
-                return true;
-        return false;
-    }
 
     WineDrawnFrames frames_;
     std::string directory_;
@@ -70,7 +62,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         // Welcome page, and the file made with its default content.
         EXPECT_EQ(TabTexts(main.tabs), Strip({"[ Welcome ]", "+"}));
         EXPECT_TRUE(IsWindowVisible(main.welcome));
-        EXPECT_EQ(TextOf(main.welcome).rfind(WELCOME_START, 0), 0u) << TextOf(main.welcome);
+        EXPECT_EQ(WindowText(main.welcome).rfind(WELCOME_START, 0), 0u) << WindowText(main.welcome);
         EXPECT_FALSE(IsWindowVisible(main.volumeGroup));
         EXPECT_FALSE(IsWindowVisible(main.closeTab));
         // The window is shown before the configuration is read.
@@ -89,7 +81,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         SimGetDevice(HEADSET, &headset);
         EXPECT_EQ(headset.openHandles, 1);
         // A new lock follows the device until its volume lock is on.
-        EXPECT_EQ(TextOf(main.volumeValue), std::to_string(PercentOf(HEADSET_START_LEVEL)));
+        EXPECT_EQ(WindowText(main.volumeValue), std::to_string(PercentOf(HEADSET_START_LEVEL)));
         EXPECT_FALSE(IsWindowEnabled(main.slider));
         EXPECT_FALSE(IsChecked(main.volumeLock));
 
@@ -102,7 +94,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         ClickControl(main.volumeLock);
         ASSERT_TRUE(WaitUntil([&] { return IsChecked(main.volumeLock); }));
         EXPECT_TRUE(IsWindowEnabled(main.slider));
-        EXPECT_FALSE(WroteSince(mark, kestrune.Id()));
+        EXPECT_TRUE(SimWritesSince(mark, kestrune.Id()).empty());
 
         // Dragging the slider writes the device as it goes.
         DragSliderTo(main, SLIDER_TARGET);
@@ -110,10 +102,10 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         EXPECT_NEAR(held, SLIDER_TARGET, DRAG_TOLERANCE);
         ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(HEADSET) == DWORD(LevelFor(held)); }))
             << "device at " << SimGetVolume(HEADSET) << ", slider at " << held;
-        EXPECT_EQ(TextOf(main.volumeValue), std::to_string(held));
-        std::string toolSays;
-        ASSERT_EQ(RunMixerTool("get 1 volume", &toolSays), 0);
-        EXPECT_EQ(toolSays, std::to_string(LevelFor(held)) + "\r\n")
+        EXPECT_EQ(WindowText(main.volumeValue), std::to_string(held));
+        MixerToolRun toolSays = RunMixerTool("get 1 volume");
+        ASSERT_EQ(toolSays.status, 0u) << toolSays.err;
+        EXPECT_EQ(toolSays.out, std::to_string(LevelFor(held)) + "\r\n")
             << "as the mixer tool reads it";
         // The slider's scroll messages pass through the tab control on their
         // way to the main window; the strip must not scroll away from them.
@@ -122,7 +114,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         EXPECT_TRUE(IsWindowVisible(main.closeTab));
 
         // Another program lowers the volume: the held level comes back.
-        ASSERT_EQ(RunMixerTool("set 1 volume 20000"), 0);
+        ASSERT_EQ(RunMixerTool("set 1 volume 20000").status, 0u);
         EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(HEADSET) == DWORD(LevelFor(held)); }))
             << "device left at " << SimGetVolume(HEADSET);
 
@@ -135,14 +127,14 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         EXPECT_TRUE(WaitUntil([&] { return SimGetMute(HEADSET) == 1; }));
 
         // Another program unmutes it: muted again.
-        ASSERT_EQ(RunMixerTool("set 1 mute 0"), 0);
+        ASSERT_EQ(RunMixerTool("set 1 mute 0").status, 0u);
         EXPECT_TRUE(WaitUntil([&] { return SimGetMute(HEADSET) != 0; }));
         EXPECT_TRUE(IsChecked(main.muted));
 
         DWORD status = 99;
         ASSERT_TRUE(CloseByCloseBoxAndWait(kestrune, window, &status)) << "did not end";
         EXPECT_EQ(status, 0u);
-        EXPECT_EQ(ReadFileBytes(config_), ConfigBytes({{HEADSET_MIC, true, held, true, true}}, 1));
+        EXPECT_EQ(ReadFileBytes(config_), ConfigText({{HEADSET_MIC, true, held, true, true}}, 1));
     }
     {
         SCOPED_TRACE("second session");
@@ -161,7 +153,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         EXPECT_TRUE(IsChecked(main.muteLock));
         EXPECT_TRUE(IsChecked(main.muted));
         EXPECT_EQ(SendMessageA(main.slider, TBM_GETPOS, 0, 0), held);
-        EXPECT_EQ(TextOf(main.volumeValue), std::to_string(held));
+        EXPECT_EQ(WindowText(main.volumeValue), std::to_string(held));
         EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(HEADSET) == DWORD(LevelFor(held)); }));
         EXPECT_TRUE(WaitUntil([&] { return SimGetMute(HEADSET) != 0; }));
 
@@ -176,8 +168,8 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         SimDeviceInfo headset;
         SimGetDevice(HEADSET, &headset);
         EXPECT_EQ(headset.openHandles, 0);
-        ASSERT_EQ(RunMixerTool("set 1 mute 0"), 0);
-        Sleep(300);
+        ASSERT_EQ(RunMixerTool("set 1 mute 0").status, 0u);
+        ASSERT_TRUE(LoopPassesGoneBy(main.window));
         EXPECT_EQ(SimGetMute(HEADSET), 0u) << "a closed lock still holds the mute switch";
 
         // Alt+F4 ends it like the close box; the old section stays behind.
@@ -185,7 +177,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         DWORD status = 99;
         ASSERT_TRUE(kestrune.WaitForExit(EXIT_TIMEOUT_MS, &status)) << "Alt+F4 did not end it";
         EXPECT_EQ(status, 0u);
-        EXPECT_EQ(ReadFileBytes(config_), ConfigBytes({{HEADSET_MIC, true, held, true, true}}, 0));
+        EXPECT_EQ(ReadFileBytes(config_), ConfigText({{HEADSET_MIC, true, held, true, true}}, 0));
     }
 }
 
@@ -201,7 +193,7 @@ TEST_F(UserJourney, MinimisedToTheTrayItComesBackWhenStartedAgain) {
     ClickAt(minimise);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(window); }))
         << "minimising did not hide it";
-    Sleep(300);
+    EXPECT_TRUE(LoopPassesGoneBy(window)) << "hiding ended the program";
     DWORD status = 99;
     EXPECT_FALSE(first.WaitForExit(0, &status)) << "hiding ended the program";
 

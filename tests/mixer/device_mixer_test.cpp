@@ -11,20 +11,12 @@
 #include "mixer/device_mixer.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/sim_log.h"
 
 namespace {
 
 const DWORD VOLUME_ID = 7;
 const DWORD MUTE_ID = 9;
-
-// Every call logged from the first sequence number on.
-std::vector<SimEvent> EventsSince(unsigned long long sequence) {
-    std::vector<SimEvent> events;
-    SimEvent event;
-    while (SimLogNext(&sequence, &event))
-        events.push_back(event);
-    return events;
-}
 
 DWORD HandleValue(HMIXER mixer) {
     return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(mixer));
@@ -64,7 +56,7 @@ TEST_F(DeviceMixer, OpensWithTheMainWindowAsTargetAndFindsBothControls) {
     EXPECT_EQ(lock.volumeControlId, VOLUME_ID);
     EXPECT_EQ(lock.muteControlId, MUTE_ID);
 
-    std::vector<SimEvent> events = EventsSince(start_);
+    std::vector<SimEvent> events = SimEventsSince(start_);
     ASSERT_EQ(events.size(), 3u);
     EXPECT_EQ(events[0].call, SIM_CALL_OPEN);
     EXPECT_EQ(events[0].device, 2);
@@ -117,7 +109,7 @@ TEST_F(DeviceMixer, FailedOpenWritesOneLineAndLooksNothingUp) {
         EXPECT_EQ(lock.mixer, nullptr);
         EXPECT_EQ(lock.volumeControlId, 0u);
         EXPECT_EQ(lock.muteControlId, 0u);
-        std::vector<SimEvent> events = EventsSince(before);
+        std::vector<SimEvent> events = SimEventsSince(before);
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].call, SIM_CALL_OPEN);
     }
@@ -167,7 +159,7 @@ TEST_F(DeviceMixer, ASecondOpeningKeepsTheEarlierIdWhenItsLookupFails) {
     EXPECT_EQ(OpenDeviceMixer(0, lock), 0u);
     EXPECT_EQ(output.Text(), "Error #1025 getting Desk Microphone volume control!\r\n");
     ASSERT_NE(lock.mixer, nullptr);
-    std::vector<SimEvent> events = EventsSince(before);
+    std::vector<SimEvent> events = SimEventsSince(before);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events[0].call, SIM_CALL_OPEN);
     EXPECT_EQ(events[0].handle, HandleValue(lock.mixer)); // the new handle is the one kept
@@ -182,7 +174,7 @@ TEST_F(DeviceMixer, CloseHandsTheHandleBackAndForgetsIt) {
     unsigned long long before = SimLogEnd();
     CloseDeviceMixer(lock);
     EXPECT_EQ(lock.mixer, nullptr);
-    std::vector<SimEvent> events = EventsSince(before);
+    std::vector<SimEvent> events = SimEventsSince(before);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].call, SIM_CALL_CLOSE);
     EXPECT_EQ(events[0].handle, handle);
@@ -218,7 +210,7 @@ TEST_F(DeviceMixer, ReadsAndWritesOneValueThroughTheOpenHandle) {
         {SIM_CALL_SET_CONTROL_DETAILS, VOLUME_ID, 32816},
         {SIM_CALL_SET_CONTROL_DETAILS, MUTE_ID, 0xFFFFFFFF},
     };
-    std::vector<SimEvent> events = EventsSince(before);
+    std::vector<SimEvent> events = SimEventsSince(before);
     ASSERT_EQ(events.size(), 4u);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -295,6 +287,6 @@ TEST_F(DeviceMixer, ALockWithoutAnOpenMixerMakesNoMixerCall) {
 
     EXPECT_EQ(lock.mixer, nullptr);
     EXPECT_EQ(output.Text(), "");
-    EXPECT_TRUE(EventsSince(before).empty());
+    EXPECT_TRUE(SimEventsSince(before).empty());
     EXPECT_EQ(SimGetVolume(0), 1000u);
 }

@@ -16,6 +16,8 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/mixer_tool.h"
+#include "tests/support/sim_log.h"
 
 namespace {
 
@@ -23,51 +25,9 @@ const DWORD VOLUME_ID = 3;
 const DWORD MUTE_ID = 4;
 const LONG SEVENTY_PERCENT = 45943;
 const DWORD MUTED_MINUS_ONE = 0xFFFFFFFF;
-const int MIXSIM_TIMEOUT_MS = 15000;
 const int HANDLED_TIMEOUT_MS = 5000;
 // Long enough for the echo of a write-back to come and be answered.
 const int SETTLE_MS = 60;
-
-std::vector<SimEvent> EventsSince(unsigned long long sequence) {
-    std::vector<SimEvent> events;
-    SimEvent event;
-    while (SimLogNext(&sequence, &event))
-        events.push_back(event);
-    return events;
-}
-
-// The writes this process made since the sequence number.
-std::vector<SimEvent> OurWritesSince(unsigned long long sequence) {
-    std::vector<SimEvent> writes;
-    for (const SimEvent& event : EventsSince(sequence))
-        if (event.processId == GetCurrentProcessId() && event.call == SIM_CALL_SET_CONTROL_DETAILS)
-            writes.push_back(event);
-    return writes;
-}
-
-// Runs mixsim.exe from this test's directory, as another program changing the
-// device; true when it ended with status 0 within the wait.
-bool RunMixsim(const std::string& arguments) {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    strrchr(path, '\\')[1] = '\0';
-    std::string command = std::string("\"") + path + "mixsim.exe\" " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return false;
-    DWORD waited = WaitForSingleObject(process.hProcess, MIXSIM_TIMEOUT_MS);
-    DWORD status = 1;
-    if (waited == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &status);
-    else
-        TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return waited == WAIT_OBJECT_0 && status == 0;
-}
 
 int SliderPosition() {
     return static_cast<int>(SendMessageA(controlWindows[IDC_VOLSLIDER], TBM_GETPOS, 0, 0));
@@ -105,12 +65,12 @@ class LockEnforcement : public ::testing::Test {
         unsigned long long before = SimLogEnd();
         std::string arguments = "set " + std::to_string(device) + (volume ? " volume " : " mute ") +
                                 std::to_string(value);
-        EXPECT_TRUE(RunMixsim(arguments)) << arguments;
+        EXPECT_EQ(RunMixerTool(arguments).status, 0u) << arguments;
         DWORD control = volume ? DeviceLockTable[device].volumeControlId
                                : DeviceLockTable[device].muteControlId;
         bool handled = RunLoopUntil(
             [&] {
-                for (const SimEvent& event : EventsSince(before))
+                for (const SimEvent& event : SimEventsSince(before))
                     if (event.processId == GetCurrentProcessId() && event.device == device &&
                         event.call == SIM_CALL_GET_CONTROL_DETAILS && event.control == control)
                         return true;
@@ -119,7 +79,7 @@ class LockEnforcement : public ::testing::Test {
             HANDLED_TIMEOUT_MS);
         EXPECT_TRUE(handled) << arguments << ": the program did not read the control";
         RunLoopFor(SETTLE_MS);
-        return OurWritesSince(before);
+        return SimWritesSince(before, GetCurrentProcessId());
     }
 };
 
@@ -141,7 +101,7 @@ TEST_F(LockEnforcement, ActivationOpensMarksActiveAndWritesOnlyTheHeldVolume) {
         EXPECT_NE(DeviceLockTable[device].mixer, nullptr);
         EXPECT_TRUE(DeviceLockTable[device].flags & LOCK_ACTIVE);
     }
-    std::vector<SimEvent> writes = OurWritesSince(before);
+    std::vector<SimEvent> writes = SimWritesSince(before, GetCurrentProcessId());
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].device, 0);
     EXPECT_EQ(writes[0].control, VOLUME_ID);
@@ -150,7 +110,7 @@ TEST_F(LockEnforcement, ActivationOpensMarksActiveAndWritesOnlyTheHeldVolume) {
     // The mute switch is left to the poll pass that follows.
     unsigned long long activated = SimLogEnd();
     RunLoopFor(30);
-    writes = OurWritesSince(activated);
+    writes = SimWritesSince(activated, GetCurrentProcessId());
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].control, MUTE_ID);
     EXPECT_EQ(writes[0].value, MUTED_MINUS_ONE);
@@ -170,7 +130,7 @@ TEST_F(LockEnforcement, ALockWhoseMixerDidNotOpenIsActiveAndTouchesNoDevice) {
     EXPECT_EQ(output.Text(), "Failed to open mixer for  1: 0x2\r\n");
     EXPECT_TRUE(DeviceLockTable[1].flags & LOCK_ACTIVE);
     EXPECT_EQ(DeviceLockTable[1].mixer, nullptr);
-    std::vector<SimEvent> events = EventsSince(before);
+    std::vector<SimEvent> events = SimEventsSince(before);
     ASSERT_EQ(events.size(), 1u); // the failed open, then nothing
     EXPECT_EQ(events[0].call, SIM_CALL_OPEN);
     EXPECT_EQ(SimGetVolume(0), 0u);
@@ -255,7 +215,7 @@ TEST_F(LockEnforcement, MuteLockComparesStatesAndThePollRestoresWithoutNotificat
     ActivateLock(0);
     RunLoopFor(30);
     // -1 and 1 are both muted: the poll finds nothing to restore.
-    EXPECT_TRUE(OurWritesSince(before).empty());
+    EXPECT_TRUE(SimWritesSince(before, GetCurrentProcessId()).empty());
 
     SimSetNotify(0, FALSE);
     CapturedOutput output;

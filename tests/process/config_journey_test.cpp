@@ -14,6 +14,7 @@
 #include "sim/sim_mixer.h"
 #include "tests/process/kestrune_process.h"
 #include "tests/support/message_boxes.h"
+#include "ui/tray_icon.h"
 
 namespace {
 
@@ -32,8 +33,6 @@ const char HEADSET_MUTE_LOCKED[] = "[default]\r\nconfiguredLocks=1\r\n"
                                    "[Lock 1]\r\ndeviceName=Headset Mic\r\nvolEnabled=true\r\n"
                                    "volume=40\r\nmuteEnabled=true\r\nmute=false\r\n";
 
-const UINT_PTR TRAY_ICON_ID = 1;
-
 class ConfigJourney : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -45,11 +44,7 @@ class ConfigJourney : public ::testing::Test {
     }
     void TearDown() override { RemoveInstallDir(directory_); }
 
-    std::string Config() {
-        std::string bytes = "<missing>";
-        ReadFileBytes(config_, &bytes);
-        return bytes;
-    }
+    std::string Config() { return ReadFileBytes(config_); }
 
     // Starts Kestrune and waits until its page shows the given tabs.
     HWND StartAndWaitForTabs(KestruneProcess& kestrune, const std::vector<std::string>& tabs) {
@@ -130,7 +125,7 @@ TEST_F(ConfigJourney, FirstStartCreatesTheDefaultFileAndLoadsNothing) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return FileExists(config_); }, STEP_TIMEOUT_MS));
     EXPECT_EQ(Config(), DEFAULT_FILE);
-    EXPECT_TRUE(TopWindowsOf(kestrune.Id(), "#32770").empty()) << "a message box came up";
+    EXPECT_TRUE(TopWindowsOf(kestrune.Id(), MESSAGE_BOX_CLASS).empty()) << "a message box came up";
 
     PostMessageA(window, WM_CLOSE, 0, 0);
     ExpectCleanEnd(kestrune);
@@ -208,7 +203,7 @@ TEST_F(ConfigJourney, ExitCloseBoxAndAltF4AllSaveAndEndWithStatusZero) {
         KestruneProcess kestrune;
         HWND window = StartAndWaitForTabs(kestrune, {"Headset Mic", "+"});
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return IconInTray(window, TRAY_ICON_ID); }, STEP_TIMEOUT_MS));
+        ASSERT_TRUE(WaitUntil([&] { return IconInTray(window); }, STEP_TIMEOUT_MS));
         // A change that only the save at the end can bring to the file.
         Click(window, IDC_MUTELOCK);
         way.end(kestrune.Id(), window);
@@ -270,7 +265,8 @@ TEST_F(ConfigJourney, LockOfADeviceThatIsAbsentIsReportedKeptAndBackWithTheDevic
             STEP_TIMEOUT_MS));
         EXPECT_EQ(page.tabs, (std::vector<std::string>{"Desk Microphone", "+"}));
         EXPECT_TRUE(WaitUntil([] { return SimGetVolume(0) == 65535; }, STEP_TIMEOUT_MS));
-        EXPECT_TRUE(TopWindowsOf(kestrune.Id(), "#32770").empty()) << "a second box came up";
+        EXPECT_TRUE(TopWindowsOf(kestrune.Id(), MESSAGE_BOX_CLASS).empty())
+            << "a second box came up";
 
         PostMessageA(window, WM_CLOSE, 0, 0);
         ExpectCleanEnd(kestrune);
@@ -288,7 +284,7 @@ TEST_F(ConfigJourney, LockOfADeviceThatIsAbsentIsReportedKeptAndBackWithTheDevic
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(
         WaitUntil([] { return SimGetVolume(2) == 19690 && SimGetMute(2) != 0; }, STEP_TIMEOUT_MS));
-    EXPECT_TRUE(TopWindowsOf(kestrune.Id(), "#32770").empty()) << "a box came up";
+    EXPECT_TRUE(TopWindowsOf(kestrune.Id(), MESSAGE_BOX_CLASS).empty()) << "a box came up";
     PostMessageA(window, WM_CLOSE, 0, 0);
     ExpectCleanEnd(kestrune);
 }
@@ -325,7 +321,7 @@ TEST_F(ConfigJourney, NamesWithBlanksOrQuotesAtTheirEndsComeBack) {
     HWND window = StartAndWaitForTabs(kestrune, {" Leading Blank", "Cut at thirty-one characters ",
                                                  "\"Quoted\"", "Plain Mic", "+"});
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(TopWindowsOf(kestrune.Id(), "#32770").empty()) << "a name was not found";
+    EXPECT_TRUE(TopWindowsOf(kestrune.Id(), MESSAGE_BOX_CLASS).empty()) << "a name was not found";
     PostMessageA(window, WM_CLOSE, 0, 0);
     ExpectCleanEnd(kestrune);
 }

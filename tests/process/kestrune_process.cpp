@@ -53,40 +53,6 @@ bool FileExists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool ReadFileBytes(const std::string& path, std::string* bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    bytes->clear();
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        bytes->append(buffer, got);
-    CloseHandle(file);
-    return true;
-}
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-    return ok && written == bytes.size();
-}
-
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start >= static_cast<DWORD>(timeoutMs))
-            return done();
-        Sleep(20);
-    }
-    return true;
-}
-
 namespace {
 
 struct ControlSearch {
@@ -173,12 +139,15 @@ bool ReadLockPage(HWND mainWindow, LockPageView* view) {
     return true;
 }
 
-bool IconInTray(HWND window, UINT id) {
-    NOTIFYICONDATAA probe = {};
-    probe.cbSize = NOTIFYICONDATAA_V3_SIZE;
-    probe.hWnd = window;
-    probe.uID = id;
-    return Shell_NotifyIconA(NIM_MODIFY, &probe) != FALSE;
+bool LoopPassesGoneBy(HWND mainWindow) {
+    // A message sent while a pass drains its queue is answered in that
+    // pass, so three answers take at least two passes.
+    for (int answers = 0; answers < 3; ++answers) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutA(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
+            return false;
+    }
+    return true;
 }
 
 KestruneProcess::~KestruneProcess() {

@@ -10,19 +10,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/tray_probe.h"
+#include "tests/support/waits.h"
+
 // A fresh directory holding copies of Kestrune.exe and the simulated winmm.dll
 // from this test's own directory; removed again by RemoveInstallDir.
 std::string MakeInstallDir();
 void RemoveInstallDir(const std::string& directory);
 bool FileExists(const std::string& path);
-
-// A file's bytes exactly as stored; false when it cannot be read.
-bool ReadFileBytes(const std::string& path, std::string* bytes);
-bool WriteFileBytes(const std::string& path, const std::string& bytes);
-
-// Asks done() every 20 ms until it is true or timeoutMs have passed; returns
-// its last answer.
-bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
 
 // The descendant of a (possibly foreign) window with the given control ID
 // and window class (any class when null); null if there is none.
@@ -47,10 +43,11 @@ struct LockPageView {
 };
 bool ReadLockPage(HWND mainWindow, LockPageView* view);
 
-// True while the shell holds the icon (window, id): it answers NIM_MODIFY
-// only for an icon that it has. Once the window is destroyed the shell drops
-// its icons by itself, so this cannot show a removal at the end.
-bool IconInTray(HWND window, UINT id);
+// Waits until the program's main loop has run a few passes, as one that
+// stays quiet must be watched for: each pass answers the messages sent to
+// it, then polls the held mute switches. False when the window stopped
+// answering.
+bool LoopPassesGoneBy(HWND mainWindow);
 
 class KestruneProcess {
   public:

@@ -61,7 +61,7 @@ TEST_F(Startup, OpensInTheNormalStateWhateverShowCommandItIsGiven) {
         ASSERT_TRUE(kestrune.Start(directory_, show));
         HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
         ASSERT_NE(window, nullptr) << "show command " << show;
-        Sleep(300);
+        ASSERT_TRUE(LoopPassesGoneBy(window));
         EXPECT_TRUE(IsWindowVisible(window)) << "show command " << show;
         EXPECT_FALSE(IsIconic(window)) << "show command " << show;
         EXPECT_FALSE(IsZoomed(window)) << "show command " << show;
@@ -109,7 +109,7 @@ TEST_F(Startup, NoCaptureDeviceWarnsBeforeTheWindowOpens) {
 
     HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(TopWindowsOf(kestrune.Id(), "#32770").empty());
+    EXPECT_TRUE(TopWindowsOf(kestrune.Id(), MESSAGE_BOX_CLASS).empty());
     EXPECT_EQ(kestrune.Output(), "Enumerating input devices...\r\n");
     CloseAndExpectStatusZero(kestrune, window);
 }

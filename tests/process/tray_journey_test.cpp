@@ -14,13 +14,13 @@
 #include "sim/sim_mixer.h"
 #include "tests/process/kestrune_process.h"
 #include "tests/support/message_boxes.h"
+#include "ui/tray_icon.h"
 
 namespace {
 
 const int START_TIMEOUT_MS = 20000;
 const int EXIT_TIMEOUT_MS = 15000;
 const int STEP_TIMEOUT_MS = 5000;
-const UINT TRAY_ICON_ID = 1;
 const char MENU_CLASS[] = "#32768";
 
 class TrayJourney : public ::testing::Test {
@@ -32,7 +32,7 @@ class TrayJourney : public ::testing::Test {
         ASSERT_TRUE(kestrune_.Start(directory_));
         window_ = kestrune_.WaitForMainWindow(START_TIMEOUT_MS);
         ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return IconInTray(window_, TRAY_ICON_ID); }, STEP_TIMEOUT_MS))
+        ASSERT_TRUE(WaitUntil([&] { return IconInTray(window_); }, STEP_TIMEOUT_MS))
             << "no tray icon";
     }
     void TearDown() override {
@@ -64,6 +64,8 @@ class TrayJourney : public ::testing::Test {
         EXPECT_TRUE(WaitUntil([&] { return TopWindowsOf(kestrune_.Id(), MENU_CLASS).empty(); },
                               STEP_TIMEOUT_MS))
             << "the tray menu stayed open";
+        // A hand's next click comes once the program is done with the menu.
+        EXPECT_TRUE(LoopPassesGoneBy(window_));
     }
 
     std::string directory_;
@@ -79,8 +81,8 @@ TEST_F(TrayJourney, MinimisingHidesAndADoubleClickOnTheIconBringsItBack) {
     PostMessageA(window_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ASSERT_TRUE(WaitUntil([&] { return !Visible(); }, STEP_TIMEOUT_MS)) << "still shown";
     EXPECT_FALSE(IsIconic(window_)) << "minimised instead of hidden";
-    EXPECT_TRUE(IconInTray(window_, TRAY_ICON_ID));
-    Sleep(300);
+    EXPECT_TRUE(IconInTray(window_));
+    EXPECT_TRUE(LoopPassesGoneBy(window_)) << "hiding ended the program";
     DWORD status = 0;
     EXPECT_FALSE(kestrune_.WaitForExit(0, &status)) << "hiding ended the program";
 
@@ -115,8 +117,8 @@ TEST_F(TrayJourney, MenuShowsAndHidesTheWindowAndOpensTheAboutBox) {
         about.text.rfind("Kestrune\r\nVersion 1.3\r\n\r\nMore great software available at:\r\n", 0),
         0u)
         << about.text;
-    EXPECT_TRUE(
-        WaitUntil([&] { return TopWindowsOf(kestrune_.Id(), "#32770").empty(); }, STEP_TIMEOUT_MS));
+    EXPECT_TRUE(WaitUntil([&] { return TopWindowsOf(kestrune_.Id(), MESSAGE_BOX_CLASS).empty(); },
+                          STEP_TIMEOUT_MS));
 }
 
 TEST_F(TrayJourney, IconIsAddedAgainWhenTheTaskbarIsCreated) {
@@ -126,11 +128,11 @@ TEST_F(TrayJourney, IconIsAddedAgainWhenTheTaskbarIsCreated) {
     lost.hWnd = window_;
     lost.uID = TRAY_ICON_ID;
     ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &lost));
-    ASSERT_FALSE(IconInTray(window_, TRAY_ICON_ID));
+    ASSERT_FALSE(IconInTray(window_));
 
     // The new shell announces itself to every top-level window.
     PostMessageA(HWND_BROADCAST, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
-    EXPECT_TRUE(WaitUntil([&] { return IconInTray(window_, TRAY_ICON_ID); }, STEP_TIMEOUT_MS))
+    EXPECT_TRUE(WaitUntil([&] { return IconInTray(window_); }, STEP_TIMEOUT_MS))
         << "the icon did not come back";
 }
 

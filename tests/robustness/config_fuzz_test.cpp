@@ -33,7 +33,6 @@ const int DEFAULT_IN_PROCESS_CASES = 600;
 const int REAL_START_CASES = 8;
 // Far more than any load needs; a case that takes longer is a hang.
 const DWORD CASE_TIME_LIMIT_MS = 10000;
-const int BOX_QUIET_MS = 1000;
 const int MAX_LEVEL = 65535;
 
 // Present devices. Two share a name: only the first can be configured.
@@ -45,20 +44,6 @@ const int DEVICE_TOTAL = sizeof DEVICE_NAMES / sizeof DEVICE_NAMES[0];
 // range that a reading by number must still reach.
 const int SMALL_SECTION_LIMIT = 64;
 const int LARGE_SECTION_NUMBERS[] = {1000000, 2147483647};
-
-struct Rng {
-    uint64_t state;
-    uint64_t Next() {
-        // splitmix64
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-    bool Chance(int percent) { return Below(100) < percent; }
-    template <typename T, size_t N> const T& Pick(const T (&items)[N]) { return items[Below(N)]; }
-};
 
 std::string RandomBytes(Rng& rng, int length) {
     std::string bytes;
@@ -506,8 +491,8 @@ TEST_F(ConfigFuzz, RealStartsAnswerEveryBoxEndWithStatusZeroAndLeaveAFileThatLoa
         ASSERT_TRUE(WriteFileBytes(config, bytes));
         KestruneProcess kestrune;
         std::vector<SeenBox> boxes;
-        HWND window =
-            StartAndAnswerBoxes(kestrune, directory, expected.boxes.size(), BOX_QUIET_MS, &boxes);
+        HWND window = StartAndAnswerBoxes(kestrune, directory, expected.boxes.size(),
+                                          static_cast<int>(expected.posted.size()), &boxes);
         ASSERT_NE(window, nullptr) << "no main window";
         EXPECT_EQ(BoxesText(boxes), BoxesText(expected.boxes));
         std::vector<LPARAM> tabs;

@@ -17,7 +17,8 @@
 namespace {
 
 const int RESTORE_TIMEOUT_MS = 3000;
-const int FAULT_SPELL_MS = 300;
+// Loop passes that a fault lasts: each pass makes one call of the kind.
+const int FAULT_PASSES = 30;
 
 const MMRESULT OPEN_FAULT_AT_START = 2;
 const MMRESULT READ_FAULT = 11;
@@ -74,7 +75,7 @@ class DeviceFaults : public ::testing::Test {
         directory_ = MakeInstallDir();
         ASSERT_TRUE(
             WriteFileBytes(directory_ + "\\config.ini",
-                           ConfigWithLocks(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
+                           ConfigText(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
     }
     void TearDown() override { RemoveInstallDir(directory_); }
 
@@ -82,10 +83,26 @@ class DeviceFaults : public ::testing::Test {
     // what has not been read.
     void Collect() {
         bool lost = false;
-        for (const SimEvent& event : LogSince(&sequence_, &lost))
+        for (const SimEvent& event : ReadSimLog(&sequence_, &lost))
             if (event.processId == kestrune_.Id())
                 events_.push_back(event);
         ASSERT_FALSE(lost) << "the event log overflowed; read it more often";
+    }
+
+    // Lets the program run on until it has made `count` more calls of the
+    // kind that failed (or, with failed false, that succeeded).
+    bool WaitForCalls(int call, bool failed, int count) {
+        size_t from = events_.size();
+        return WaitUntil(
+            [&] {
+                Collect();
+                int seen = 0;
+                for (size_t i = from; i < events_.size(); ++i)
+                    seen += events_[i].call == call &&
+                            (events_[i].result != MMSYSERR_NOERROR) == failed;
+                return seen >= count;
+            },
+            RESTORE_TIMEOUT_MS);
     }
 
     std::string directory_;
@@ -97,24 +114,24 @@ class DeviceFaults : public ::testing::Test {
 } // namespace
 
 TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
-    HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, 300);
+    HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, LOCK_COUNT);
     ASSERT_NE(window, nullptr);
     OutsideProgram other;
     const DWORD deskLevel = static_cast<DWORD>(PercentToLevel(LOCKS[DESK].volume));
     const DWORD headsetLevel = static_cast<DWORD>(PercentToLevel(LOCKS[HEADSET].volume));
-    ASSERT_TRUE(WaitFor([&] { return SimGetVolume(DESK) == deskLevel; }, RESTORE_TIMEOUT_MS));
-    ASSERT_TRUE(WaitFor([&] { return SimGetMute(DESK) != 0; }, RESTORE_TIMEOUT_MS));
+    ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(DESK) == deskLevel; }, RESTORE_TIMEOUT_MS));
+    ASSERT_TRUE(WaitUntil([&] { return SimGetMute(DESK) != 0; }, RESTORE_TIMEOUT_MS));
     Collect();
 
     // Reads of a muted-locked device fail: each failed read reads as "not
     // muted", so the held state is written on every pass, and the program
     // goes on.
     SimSetFault(DESK, SIM_FAULT_READ, READ_FAULT);
-    Sleep(FAULT_SPELL_MS);
+    EXPECT_TRUE(WaitForCalls(SIM_CALL_GET_CONTROL_DETAILS, true, FAULT_PASSES));
     SimSetFault(DESK, SIM_FAULT_READ, 0);
     Collect();
     ASSERT_EQ(other.SetVolume(DESK, 1000), MMSYSERR_NOERROR);
-    EXPECT_TRUE(WaitFor([&] { return SimGetVolume(DESK) == deskLevel; }, RESTORE_TIMEOUT_MS))
+    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(DESK) == deskLevel; }, RESTORE_TIMEOUT_MS))
         << "the volume lock stopped working after failed reads";
     EXPECT_NE(SimGetMute(DESK), 0u);
     Collect();
@@ -133,14 +150,14 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
     PostMessageA(window, MM_MIXM_CONTROL_CHANGE, reinterpret_cast<WPARAM>(mixers[HEADSET]),
                  static_cast<LPARAM>(headset.volumeId));
     SimSetMute(HEADSET, 1);
-    Sleep(FAULT_SPELL_MS);
-    Collect();
+    EXPECT_TRUE(WaitForCalls(SIM_CALL_SET_CONTROL_DETAILS, true, FAULT_PASSES));
     SimSetFault(HEADSET, SIM_FAULT_WRITE, 0);
-    EXPECT_TRUE(WaitFor([&] { return SimGetMute(HEADSET) == 0; }, RESTORE_TIMEOUT_MS))
+    EXPECT_TRUE(WaitUntil([&] { return SimGetMute(HEADSET) == 0; }, RESTORE_TIMEOUT_MS))
         << "the mute poll gave up after failed writes";
     EXPECT_EQ(SimGetVolume(HEADSET), 60000u) << "a failed volume restore was retried";
     ASSERT_EQ(other.SetVolume(HEADSET, 50000), MMSYSERR_NOERROR);
-    EXPECT_TRUE(WaitFor([&] { return SimGetVolume(HEADSET) == headsetLevel; }, RESTORE_TIMEOUT_MS))
+    EXPECT_TRUE(
+        WaitUntil([&] { return SimGetVolume(HEADSET) == headsetLevel; }, RESTORE_TIMEOUT_MS))
         << "the volume lock stopped working after failed writes";
     Collect();
 
@@ -163,7 +180,7 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
                             reinterpret_cast<LPARAM>(FindControl(window, IDC_CLOSETAB, nullptr)),
                             SMTO_ABORTIFHUNG, 5000, &answer));
     PostMessageA(window, WM_ADDLOCK, 0, HEADSET);
-    EXPECT_TRUE(WaitFor(
+    EXPECT_TRUE(WaitUntil(
         [&] {
             return kestrune_.Output().find("Failed to open mixer for  1: 0x4") != std::string::npos;
         },
@@ -172,9 +189,10 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
     unsigned long long reopened = SimLogEnd();
     ASSERT_EQ(other.SetVolume(HEADSET, 10000), MMSYSERR_NOERROR);
     ASSERT_EQ(other.SetVolume(DESK, 10000), MMSYSERR_NOERROR);
-    EXPECT_TRUE(WaitFor([&] { return SimGetVolume(DESK) == deskLevel; }, RESTORE_TIMEOUT_MS))
+    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(DESK) == deskLevel; }, RESTORE_TIMEOUT_MS))
         << "the other locks stopped working";
-    Sleep(FAULT_SPELL_MS);
+    // Passes go by: each reads the held mute switches.
+    EXPECT_TRUE(WaitForCalls(SIM_CALL_GET_CONTROL_DETAILS, false, FAULT_PASSES));
     EXPECT_EQ(SimGetVolume(HEADSET), 10000u) << "a lock without a mixer changed its device";
     Collect();
 
@@ -241,15 +259,15 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
 // every poll pass, for as long as Kestrune runs. Its log gets one line for
 // the failing reads and one for the failing writes, not one per pass.
 TEST_F(DeviceFaults, UnpluggedDeviceIsReportedOncePerFailureRun) {
-    HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, 300);
+    HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, LOCK_COUNT);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return SimGetMute(DESK) != 0; }, RESTORE_TIMEOUT_MS));
+    ASSERT_TRUE(WaitUntil([&] { return SimGetMute(DESK) != 0; }, RESTORE_TIMEOUT_MS));
     Collect();
     // The desk microphone is held muted; the handles on the devices after it
     // follow them down an index.
     ASSERT_EQ(SimRemoveDevice(DESK), 0);
-    Sleep(FAULT_SPELL_MS);
-    Collect();
+    EXPECT_TRUE(WaitForCalls(SIM_CALL_GET_CONTROL_DETAILS, true, FAULT_PASSES));
+    EXPECT_TRUE(WaitForCalls(SIM_CALL_SET_CONTROL_DETAILS, true, FAULT_PASSES));
 
     int failedReads = 0, failedWrites = 0;
     for (const SimEvent& event : events_) {
@@ -279,14 +297,14 @@ TEST_F(DeviceFaults, UnpluggedDeviceIsReportedOncePerFailureRun) {
 // A lock whose mixer never opened holds a null handle, like every device
 // without a lock: a notification with a null handle belongs to none of them.
 TEST_F(DeviceFaults, NotificationWithANullHandleMatchesNoLock) {
-    HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, 300);
+    HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, LOCK_COUNT);
     ASSERT_NE(window, nullptr);
     // The broken device's IDs stayed 0: control 0 would be its volume.
     DWORD_PTR answer = 1;
     ASSERT_TRUE(
         SendMessageTimeoutA(window, MM_MIXM_CONTROL_CHANGE, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer));
     EXPECT_EQ(answer, 0u);
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] { return kestrune_.Output().find("Line state changed:  0") != std::string::npos; },
         RESTORE_TIMEOUT_MS));
     DWORD status = 99;

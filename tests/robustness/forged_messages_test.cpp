@@ -46,18 +46,6 @@ DWORD MuteId(int device) {
     return 20 + device;
 }
 
-struct Rng {
-    uint64_t state;
-    uint64_t Next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-    bool Chance(int percent) { return Below(100) < percent; }
-};
-
 struct Forged {
     HWND target;
     UINT message;
@@ -76,7 +64,7 @@ class ForgedMessages : public ::testing::Test {
         directory_ = MakeInstallDir();
         ASSERT_TRUE(
             WriteFileBytes(directory_ + "\\config.ini",
-                           ConfigWithLocks(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
+                           ConfigText(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
     }
     void TearDown() override { RemoveInstallDir(directory_); }
 
@@ -228,7 +216,7 @@ class ForgedMessages : public ::testing::Test {
 } // namespace
 
 TEST_F(ForgedMessages, RandomMessagesBreakNoInvariantAndChangeNoHeldValue) {
-    window_ = StartAndAnswerBoxes(kestrune_, directory_, 0, 300);
+    window_ = StartAndAnswerBoxes(kestrune_, directory_, 0, LOCK_COUNT);
     ASSERT_NE(window_, nullptr);
     for (int id = 1; id <= IDC_CREDITS; ++id)
         controls_[id] = FindControl(window_, id, nullptr);
@@ -278,15 +266,15 @@ TEST_F(ForgedMessages, RandomMessagesBreakNoInvariantAndChangeNoHeldValue) {
             DWORD held = SimGetVolume(static_cast<int>(device));
             ASSERT_EQ(other.SetVolume(static_cast<int>(device), held > 30000 ? 1000 : 60000),
                       MMSYSERR_NOERROR);
-            EXPECT_TRUE(WaitFor([&] { return SimGetVolume(static_cast<int>(device)) == held; },
-                                RESTORE_TIMEOUT_MS))
+            EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(static_cast<int>(device)) == held; },
+                                  RESTORE_TIMEOUT_MS))
                 << "volume not restored to " << held;
         }
         if (lock.muteEnabled) {
             ASSERT_EQ(other.SetMute(static_cast<int>(device), lock.mute ? 0 : 1), MMSYSERR_NOERROR);
             EXPECT_TRUE(
-                WaitFor([&] { return (SimGetMute(static_cast<int>(device)) != 0) == lock.mute; },
-                        RESTORE_TIMEOUT_MS))
+                WaitUntil([&] { return (SimGetMute(static_cast<int>(device)) != 0) == lock.mute; },
+                          RESTORE_TIMEOUT_MS))
                 << "mute not restored";
         }
     }

@@ -41,7 +41,7 @@ TEST(InstanceStorm, TenStartsAtOnceLeaveOneWindowAndTheRestEndWithStatusZero) {
     SimAddDevice("Headset Mic");
     std::string directory = MakeInstallDir();
     ASSERT_TRUE(WriteFileBytes(directory + "\\config.ini",
-                               ConfigWithLocks({{"Headset Mic", true, 40, true, false}})));
+                               ConfigText({{"Headset Mic", true, 40, true, false}})));
 
     std::vector<std::unique_ptr<KestruneProcess>> processes;
     for (int i = 0; i < STARTS; ++i) {

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "core/controls.h"
 #include "tests/support/message_boxes.h"
 
@@ -10,27 +12,13 @@ namespace {
 const int START_TIMEOUT_MS = 20000;
 const int BOX_BUDGET_MS = 120000;
 const int EXPECTED_BOX_WAIT_MS = 15000;
+// How long a look for a further box lasts before the load is asked about again.
+const int FURTHER_BOX_WAIT_MS = 100;
+const int BOX_GONE_TIMEOUT_MS = 2000;
+const int ANSWER_TIMEOUT_MS = 5000;
 const int EXIT_TIMEOUT_MS = 15000;
 
-const char* BoolText(bool value) {
-    return value ? "true" : "false";
-}
-
 } // namespace
-
-std::string ConfigWithLocks(const std::vector<LockSettings>& locks) {
-    std::string text = "[default]\r\nconfiguredLocks=" + std::to_string(locks.size()) + "\r\n";
-    int number = 1;
-    for (const LockSettings& lock : locks) {
-        text += "[Lock " + std::to_string(number++) + "]\r\n";
-        text += "deviceName=" + lock.deviceName + "\r\n";
-        text += std::string("volEnabled=") + BoolText(lock.volEnabled) + "\r\n";
-        text += "volume=" + std::to_string(lock.volume) + "\r\n";
-        text += std::string("muteEnabled=") + BoolText(lock.muteEnabled) + "\r\n";
-        text += std::string("mute=") + BoolText(lock.mute) + "\r\n";
-    }
-    return text;
-}
 
 OutsideProgram::~OutsideProgram() {
     for (HMIXER handle : handles_)
@@ -83,45 +71,62 @@ MMRESULT OutsideProgram::Set(int device, DWORD controlType, DWORD value) {
                                   MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
 }
 
-std::vector<SimEvent> LogSince(unsigned long long* sequence, bool* lost) {
-    std::vector<SimEvent> events;
-    if (lost)
-        *lost = false;
-    SimEvent event;
-    unsigned long long asked = *sequence;
-    while (SimLogNext(sequence, &event)) {
-        if (event.sequence > asked && lost)
-            *lost = true;
-        events.push_back(event);
-        asked = *sequence;
-    }
-    return events;
+namespace {
+
+// The tabs of the main window's strip that belong to a device; -1 when the
+// strip cannot be read.
+int LockTabCount(DWORD processId, HWND window) {
+    std::vector<LPARAM> devices;
+    if (!ReadTabDevices(processId, window, &devices))
+        return -1;
+    return static_cast<int>(
+        std::count_if(devices.begin(), devices.end(), [](LPARAM device) { return device >= 0; }));
 }
 
+// Whether the program has finished loading its configuration. The load's
+// boxes are the only message loops it runs before its main loop, so once its
+// thread has answered a message with no box open, shown or still being set
+// up, it is in its main loop.
+bool PastItsLoad(KestruneProcess& kestrune, HWND window) {
+    DWORD_PTR answer = 0;
+    return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, ANSWER_TIMEOUT_MS, &answer) &&
+           !HasMessageBox(kestrune.Id());
+}
+
+} // namespace
+
 HWND StartAndAnswerBoxes(KestruneProcess& kestrune, const std::string& directory,
-                         size_t expectedBoxes, int quietMs, std::vector<SeenBox>* boxes) {
+                         size_t expectedBoxes, int lockTabs, std::vector<SeenBox>* boxes) {
     if (!kestrune.Start(directory))
         return nullptr;
     HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
     if (!window)
         return nullptr;
+    // A lock's tab comes once the load has asked for it: before that, even
+    // the load may not have begun.
     // The configuration's boxes come after the window is shown, one at a
     // time; under Wine a box with a long unbroken name can take seconds to
-    // appear, so a box that is expected is waited for longer than a quiet spell.
+    // appear, so a box that is expected is waited for long.
     DWORD start = GetTickCount();
     size_t answered = 0;
     while (GetTickCount() - start < static_cast<DWORD>(BOX_BUDGET_MS)) {
-        HWND box = WaitForMessageBox(kestrune.Id(),
-                                     answered < expectedBoxes ? EXPECTED_BOX_WAIT_MS : quietMs);
-        if (!box)
+        bool expecting = answered < expectedBoxes;
+        if (!expecting && LockTabCount(kestrune.Id(), window) == lockTabs &&
+            PastItsLoad(kestrune, window))
             break;
+        HWND box = WaitForMessageBox(kestrune.Id(),
+                                     expecting ? EXPECTED_BOX_WAIT_MS : FURTHER_BOX_WAIT_MS);
+        if (!box) {
+            if (expecting)
+                break;
+            continue;
+        }
         SeenBox seen = AnswerMessageBox(box);
         ++answered;
         if (boxes)
             boxes->push_back(seen);
-        // Wait for the answered box to go before looking for the next one.
-        for (int i = 0; i < 100 && IsWindow(box); ++i)
-            Sleep(20);
+        // The next box, if any, comes once the answered one has gone.
+        WaitUntil([&] { return !IsWindow(box); }, BOX_GONE_TIMEOUT_MS);
     }
     return window;
 }
@@ -159,21 +164,10 @@ bool ReadTabDevices(DWORD processId, HWND mainWindow, std::vector<LPARAM>* devic
     return ok;
 }
 
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start >= static_cast<DWORD>(timeoutMs))
-            return done();
-        Sleep(1);
-    }
-    return true;
-}
-
 void KestruneMixers(DWORD processId, HMIXER mixers[SIM_MAX_DEVICES]) {
     for (int i = 0; i < SIM_MAX_DEVICES; ++i)
         mixers[i] = nullptr;
-    unsigned long long sequence = 0;
-    for (const SimEvent& event : LogSince(&sequence))
+    for (const SimEvent& event : SimEventsSince(0))
         if (event.processId == processId && event.call == SIM_CALL_OPEN &&
             event.result == MMSYSERR_NOERROR && event.device >= 0 && event.device < SIM_MAX_DEVICES)
             mixers[event.device] = reinterpret_cast<HMIXER>(static_cast<UINT_PTR>(event.handle));

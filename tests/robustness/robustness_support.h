@@ -5,25 +5,32 @@
 #include <windows.h>
 #include <mmsystem.h>
 
+#include <stdint.h>
+
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "sim/sim_mixer.h"
 #include "tests/process/kestrune_process.h"
+#include "tests/support/config_text.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/sim_log.h"
 
-// One lock section of a config.ini that the tests write.
-struct LockSettings {
-    std::string deviceName;
-    bool volEnabled;
-    int volume; // percent
-    bool muteEnabled;
-    bool mute;
+// A small fast generator of the random cases (splitmix64): the same seed
+// gives the same cases on every run.
+struct Rng {
+    uint64_t state;
+    uint64_t Next() {
+        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
+    bool Chance(int percent) { return Below(100) < percent; }
+    template <typename T, size_t N> const T& Pick(const T (&items)[N]) { return items[Below(N)]; }
 };
-
-// A well-formed config.ini holding the given locks as sections 1 to N.
-std::string ConfigWithLocks(const std::vector<LockSettings>& locks);
 
 // Sets device controls through the mixer calls, as any other program would:
 // logged, and notifying every handle open on the device.
@@ -42,25 +49,17 @@ class OutsideProgram {
     HMIXER handles_[SIM_MAX_DEVICES] = {};
 };
 
-// Every event logged from *sequence on; moves *sequence past them. *lost is
-// set when the ring had already overwritten some of them.
-std::vector<SimEvent> LogSince(unsigned long long* sequence, bool* lost = nullptr);
-
 // Starts Kestrune in directory and answers the message boxes that its start
 // shows: the expected number however slowly they come, then any further ones
-// until it has been quiet for quietMs. Returns its main window (null if it
-// never showed one) and the boxes it answered, in order.
+// until it has loaded its configuration and shows lockTabs lock tabs.
+// Returns its main window (null if it never showed one) and the boxes it
+// answered, in order.
 HWND StartAndAnswerBoxes(KestruneProcess& kestrune, const std::string& directory,
-                         size_t expectedBoxes, int quietMs, std::vector<SeenBox>* boxes = nullptr);
+                         size_t expectedBoxes, int lockTabs, std::vector<SeenBox>* boxes = nullptr);
 
 // The item parameters (device indexes) of the tab control of another
 // process's main window, in tab order; false when they cannot be read.
 bool ReadTabDevices(DWORD processId, HWND mainWindow, std::vector<LPARAM>* devices);
-
-// Asks done() about every millisecond until it is true or timeoutMs have
-// passed; returns its last answer. WaitUntil asks every 20 ms, too coarse
-// for the soak, which waits for thousands of restores.
-bool WaitFor(const std::function<bool()>& done, int timeoutMs);
 
 // Kestrune's open mixer handle of each device, from the opens it logged
 // (the latest successful one); null where none.

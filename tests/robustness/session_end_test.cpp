@@ -25,12 +25,12 @@ TEST(SessionEnd, PendingChangesAreInTheFileOnceTheSessionEnds) {
     SimAddDevice("Headset Mic");
     std::string directory = MakeInstallDir();
     std::string config = directory + "\\config.ini";
-    const std::string original = ConfigWithLocks(
+    const std::string original = ConfigText(
         {{"Desk Microphone", true, 50, false, false}, {"Headset Mic", true, 40, false, false}});
     ASSERT_TRUE(WriteFileBytes(config, original));
 
     KestruneProcess kestrune;
-    HWND window = StartAndAnswerBoxes(kestrune, directory, 0, 300);
+    HWND window = StartAndAnswerBoxes(kestrune, directory, 0, 2);
     ASSERT_NE(window, nullptr);
     HWND slider = FindControl(window, IDC_VOLSLIDER, nullptr);
     HWND muteLock = FindControl(window, IDC_MUTELOCK, nullptr);
@@ -49,9 +49,7 @@ TEST(SessionEnd, PendingChangesAreInTheFileOnceTheSessionEnds) {
                                     &answer));
     ASSERT_EQ(answer, static_cast<DWORD_PTR>(BST_CHECKED)) << "the click did not reach the box";
 
-    std::string bytes;
-    ASSERT_TRUE(ReadFileBytes(config, &bytes));
-    EXPECT_EQ(bytes, original) << "written before the session ended";
+    EXPECT_EQ(ReadFileBytes(config), original) << "written before the session ended";
 
     // Asked, the program lets the session end; told that it does not end
     // after all, it writes nothing.
@@ -60,8 +58,7 @@ TEST(SessionEnd, PendingChangesAreInTheFileOnceTheSessionEnds) {
     EXPECT_NE(answer, 0u) << "the program refused the session end";
     ASSERT_TRUE(SendMessageTimeoutA(window, WM_ENDSESSION, FALSE, ENDSESSION_LOGOFF,
                                     SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &answer));
-    ASSERT_TRUE(ReadFileBytes(config, &bytes));
-    EXPECT_EQ(bytes, original) << "written although the session did not end";
+    EXPECT_EQ(ReadFileBytes(config), original) << "written although the session did not end";
 
     ASSERT_TRUE(SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF,
                                     SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS, &answer));

@@ -129,17 +129,6 @@ Resources Measure(HANDLE process, DWORD processId) {
     return r;
 }
 
-struct Rng {
-    uint64_t state;
-    uint64_t Next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-};
-
 } // namespace
 
 TEST(Soak, EveryOutsideChangeIsUndoneAndResourcesStayFlat) {
@@ -147,14 +136,13 @@ TEST(Soak, EveryOutsideChangeIsUndoneAndResourcesStayFlat) {
     for (const LockSettings& lock : LOCKS)
         SimAddDevice(lock.deviceName.c_str());
     std::string directory = MakeInstallDir();
-    ASSERT_TRUE(
-        WriteFileBytes(directory + "\\config.ini",
-                       ConfigWithLocks(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
+    ASSERT_TRUE(WriteFileBytes(directory + "\\config.ini",
+                               ConfigText(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
     const char* setting = getenv("KESTRUNE_SOAK_CHANGES");
     int changes = setting && *setting ? atoi(setting) : SOAK_CHANGES;
 
     KestruneProcess kestrune;
-    HWND window = StartAndAnswerBoxes(kestrune, directory, 0, 300);
+    HWND window = StartAndAnswerBoxes(kestrune, directory, 0, LOCK_COUNT);
     ASSERT_NE(window, nullptr);
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, kestrune.Id());
     ASSERT_NE(process, nullptr);
@@ -164,7 +152,7 @@ TEST(Soak, EveryOutsideChangeIsUndoneAndResourcesStayFlat) {
     for (int i = 0; i < LOCK_COUNT; ++i) {
         heldLevel[i] = static_cast<DWORD>(PercentToLevel(LOCKS[i].volume));
         heldMuted[i] = LOCKS[i].mute;
-        ASSERT_TRUE(WaitFor([&] { return SimGetVolume(i) == heldLevel[i]; }, RESTORE_TIMEOUT_MS))
+        ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(i) == heldLevel[i]; }, RESTORE_TIMEOUT_MS))
             << "device " << i << " never reached its held volume";
     }
 
@@ -188,15 +176,15 @@ TEST(Soak, EveryOutsideChangeIsUndoneAndResourcesStayFlat) {
                 LevelToPercent(static_cast<int>(heldLevel[device])))
                 level = heldLevel[device] > 32768 ? 0 : 65535;
             ASSERT_EQ(other.SetVolume(device, level), MMSYSERR_NOERROR);
-            ASSERT_TRUE(WaitFor([&] { return SimGetVolume(device) == heldLevel[device]; },
-                                RESTORE_TIMEOUT_MS))
+            ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(device) == heldLevel[device]; },
+                                  RESTORE_TIMEOUT_MS))
                 << "change " << n << ": level " << level << " on device " << device
                 << " was not undone";
             ++volumeChanges;
         } else {
             ASSERT_EQ(other.SetMute(device, heldMuted[device] ? 0 : 1), MMSYSERR_NOERROR);
-            ASSERT_TRUE(WaitFor([&] { return (SimGetMute(device) != 0) == heldMuted[device]; },
-                                RESTORE_TIMEOUT_MS))
+            ASSERT_TRUE(WaitUntil([&] { return (SimGetMute(device) != 0) == heldMuted[device]; },
+                                  RESTORE_TIMEOUT_MS))
                 << "change " << n << ": the mute change on device " << device << " was not undone";
             ++muteChanges;
         }

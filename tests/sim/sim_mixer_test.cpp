@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "sim/sim_mixer.h"
+#include "tests/support/mixer_tool.h"
+#include "tests/support/sim_log.h"
 
 namespace {
 
-const DWORD kChildTimeoutMs = 30000;
 const DWORD kMessageTimeoutMs = 5000;
 // How long to go on listening once what was expected has arrived, so that
 // stray extra messages are seen.
@@ -76,14 +77,6 @@ MMRESULT getValue(HMIXEROBJ o, DWORD flags, DWORD id, DWORD* value) {
     return r;
 }
 
-std::vector<SimEvent> eventsFrom(unsigned long long sequence) {
-    std::vector<SimEvent> events;
-    SimEvent e;
-    while (SimLogNext(&sequence, &e))
-        events.push_back(e);
-    return events;
-}
-
 // A message-only window that collects what the mixer posts to it.
 class NotifyWindow {
   public:
@@ -128,71 +121,6 @@ class NotifyWindow {
     HWND window_;
 };
 
-struct ChildResult {
-    DWORD status = 0xFFFFFFFF;
-    DWORD processId = 0;
-    std::string out;
-    std::string err;
-};
-
-HANDLE tempCapture() {
-    char dir[MAX_PATH], path[MAX_PATH];
-    GetTempPathA(sizeof(dir), dir);
-    GetTempFileNameA(dir, "sim", 0, path);
-    SECURITY_ATTRIBUTES sa = {sizeof(sa), NULL, TRUE};
-    return CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
-                       CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, NULL);
-}
-
-std::string readBack(HANDLE file) {
-    std::string text;
-    SetFilePointer(file, 0, NULL, FILE_BEGIN);
-    char buf[4096];
-    DWORD n;
-    while (ReadFile(file, buf, sizeof(buf), &n, NULL) && n > 0)
-        text.append(buf, n);
-    CloseHandle(file);
-    return text;
-}
-
-// Runs mixsim.exe from this program's directory and waits for it, bounded.
-ChildResult runMixsim(const std::string& args) {
-    char exe[MAX_PATH];
-    GetModuleFileNameA(NULL, exe, sizeof(exe));
-    char* slash = strrchr(exe, '\\');
-    std::string command = "\"" + std::string(exe, slash ? slash + 1 : exe) + "mixsim.exe\" " + args;
-
-    ChildResult result;
-    HANDLE out = tempCapture();
-    HANDLE err = tempCapture();
-    STARTUPINFOA si = {};
-    si.cb = sizeof(si);
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    si.hStdOutput = out;
-    si.hStdError = err;
-    PROCESS_INFORMATION pi = {};
-    std::vector<char> line(command.begin(), command.end());
-    line.push_back(0);
-    if (CreateProcessA(NULL, line.data(), NULL, NULL, TRUE, 0, NULL, NULL, &si, &pi)) {
-        result.processId = pi.dwProcessId;
-        if (WaitForSingleObject(pi.hProcess, kChildTimeoutMs) == WAIT_OBJECT_0) {
-            GetExitCodeProcess(pi.hProcess, &result.status);
-        } else {
-            TerminateProcess(pi.hProcess, 0xFFFFFFFF);
-            WaitForSingleObject(pi.hProcess, kChildTimeoutMs);
-            ADD_FAILURE() << "mixsim " << args << " did not end in time";
-        }
-        CloseHandle(pi.hThread);
-        CloseHandle(pi.hProcess);
-    } else {
-        ADD_FAILURE() << "could not start " << command << ": error " << GetLastError();
-    }
-    result.out = readBack(out);
-    result.err = readBack(err);
-    return result;
-}
-
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
         s.pop_back();
@@ -220,7 +148,7 @@ TEST_F(sim_notify, SetByAnotherProcessReachesEveryHandleOnThatDevice) {
     EXPECT_NE(first, second);
     unsigned long long logStart = SimLogEnd();
 
-    ChildResult child = runMixsim("set 1 volume 30000");
+    MixerToolRun child = RunMixerTool("set 1 volume 30000");
     ASSERT_EQ(child.status, 0u) << child.err;
     std::vector<MSG> got = window.Collect(2, kMessageTimeoutMs);
 
@@ -238,7 +166,7 @@ TEST_F(sim_notify, SetByAnotherProcessReachesEveryHandleOnThatDevice) {
 
     // The log says who wrote it.
     bool seen = false;
-    for (const SimEvent& e : eventsFrom(logStart)) {
+    for (const SimEvent& e : SimEventsSince(logStart)) {
         if (e.call == SIM_CALL_SET_CONTROL_DETAILS) {
             seen = true;
             EXPECT_EQ(e.processId, child.processId);
@@ -261,22 +189,22 @@ TEST_F(sim_notify, NothingArrivesWhenSwitchedOffOrWhenTheSetFails) {
     ASSERT_EQ(mixerOpen(&h, 0, (DWORD_PTR)window.Handle(), 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
 
     SimSetNotify(0, FALSE);
-    ChildResult child = runMixsim("set 0 mute 1");
+    MixerToolRun child = RunMixerTool("set 0 mute 1");
     EXPECT_EQ(child.status, 0u) << child.err;
     EXPECT_EQ(SimGetMute(0), 1u);
     EXPECT_EQ(window.Collect(1, kQuietMs).size(), 0u) << "notifications are off";
 
     SimSetNotify(0, TRUE);
-    child = runMixsim("set 0 volume 65536");
+    child = RunMixerTool("set 0 volume 65536");
     EXPECT_EQ(child.status, 1u);
     SimSetFault(0, SIM_FAULT_WRITE, MMSYSERR_NOTENABLED);
-    child = runMixsim("set 0 volume 100");
+    child = RunMixerTool("set 0 volume 100");
     EXPECT_EQ(child.status, 1u);
     EXPECT_EQ(window.Collect(1, kQuietMs).size(), 0u) << "failed sets changed nothing";
 
     // The window does hear a set that succeeds.
     SimSetFault(0, SIM_FAULT_WRITE, 0);
-    child = runMixsim("set 0 volume 100");
+    child = RunMixerTool("set 0 volume 100");
     EXPECT_EQ(child.status, 0u) << child.err;
     std::vector<MSG> got = window.Collect(1, kMessageTimeoutMs);
     ASSERT_EQ(got.size(), 1u);
@@ -551,7 +479,7 @@ TEST_F(sim_log, RecordsEveryCallInOrder) {
         {SIM_CALL_CLOSE, 1, handle, SIM_NONE, 0, MMSYSERR_NOERROR},
     };
     EXPECT_EQ(count, 2u);
-    std::vector<SimEvent> events = eventsFrom(0);
+    std::vector<SimEvent> events = SimEventsSince(0);
     ASSERT_EQ(events.size(), sizeof(want) / sizeof(want[0]));
     for (size_t i = 0; i < events.size(); ++i) {
         const SimEvent& e = events[i];
@@ -574,9 +502,9 @@ TEST_F(sim_log, RecordsEveryCallInOrder) {
     // Clearing empties the log, and numbering goes on.
     unsigned long long end = SimLogEnd();
     SimClearLog();
-    EXPECT_TRUE(eventsFrom(0).empty());
+    EXPECT_TRUE(SimEventsSince(0).empty());
     waveInGetNumDevs();
-    events = eventsFrom(0);
+    events = SimEventsSince(0);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].sequence, end);
 }
@@ -599,7 +527,7 @@ TEST_F(sim_log, FullRingKeepsTheNewestAndShowsWhatWasMissed) {
     ASSERT_TRUE(SimLogNext(&cursor, &e));
     EXPECT_EQ(e.sequence, end - SIM_LOG_CAPACITY) << "the oldest one still there";
     EXPECT_EQ(cursor, e.sequence + 1);
-    std::vector<SimEvent> rest = eventsFrom(cursor);
+    std::vector<SimEvent> rest = SimEventsSince(cursor);
     ASSERT_EQ(rest.size(), (size_t)SIM_LOG_CAPACITY - 1);
     EXPECT_EQ(rest.back().sequence, end - 1);
     EXPECT_EQ(rest.back().call, SIM_CALL_SET_CONTROL_DETAILS);
@@ -635,7 +563,7 @@ TEST_F(sim_tool, CommandsAndExitStatus) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
-        ChildResult r = runMixsim(c.args);
+        MixerToolRun r = RunMixerTool(c.args);
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_EQ(trimmed(r.out), c.out);
         EXPECT_EQ(r.err.empty(), c.status == 0) << r.err;
@@ -659,9 +587,9 @@ TEST_F(sim_tool, StateFileNamedByTheEnvironmentStartsEmptyWhenWrongSized) {
     CloseHandle(f);
 
     SetEnvironmentVariableA("KESTRUNE_SIM_STATE", path);
-    ChildResult listed = runMixsim("list");
-    ChildResult added = runMixsim("add Other");
-    ChildResult relisted = runMixsim("list");
+    MixerToolRun listed = RunMixerTool("list");
+    MixerToolRun added = RunMixerTool("add Other");
+    MixerToolRun relisted = RunMixerTool("list");
     SetEnvironmentVariableA("KESTRUNE_SIM_STATE", NULL);
 
     EXPECT_EQ(listed.status, 0u);

@@ -9,6 +9,7 @@
 #include "ui/main_window.h"
 #include "ui/new_lock_dialog.h"
 #include "tests/support/import_patch.h"
+#include "tests/support/waits.h"
 
 #include <commctrl.h>
 #include <string.h>
@@ -75,13 +76,7 @@ void RunLoopFor(int ms) {
 }
 
 bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs) {
-    DWORD start = GetTickCount();
-    while (!done()) {
-        if (GetTickCount() - start >= static_cast<DWORD>(timeoutMs))
-            return done();
-        RunPass();
-    }
-    return true;
+    return WaitUntil(done, timeoutMs, [] { RunPass(); });
 }
 
 bool CloseMainWindow() {

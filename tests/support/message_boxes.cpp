@@ -2,11 +2,14 @@
 
 #include <string.h>
 
+#include "tests/support/waits.h"
+
 namespace {
 
 struct TopWindowSearch {
     DWORD processId;
     const char* className;
+    bool hiddenToo;
     std::vector<HWND> found;
 };
 
@@ -16,8 +19,8 @@ BOOL CALLBACK CollectTopWindow(HWND window, LPARAM param) {
     GetWindowThreadProcessId(window, &owner);
     char name[64] = "";
     GetClassNameA(window, name, sizeof name);
-    if (owner == search->processId && strcmp(name, search->className) == 0 &&
-        IsWindowVisible(window))
+    if (owner == search->processId && _stricmp(name, search->className) == 0 &&
+        (search->hiddenToo || IsWindowVisible(window)))
         search->found.push_back(window);
     return TRUE;
 }
@@ -33,16 +36,22 @@ BOOL CALLBACK CollectStaticText(HWND child, LPARAM param) {
     return TRUE;
 }
 
-const char MESSAGE_BOX_CLASS[] = "#32770";
 // Far longer than a box takes to fill in its text.
 const int BOX_TEXT_TIMEOUT_MS = 2000;
+const int BOX_GONE_TIMEOUT_MS = 2000;
 
 } // namespace
 
 std::vector<HWND> TopWindowsOf(DWORD processId, const char* className) {
-    TopWindowSearch search{processId, className, {}};
+    TopWindowSearch search{processId, className, false, {}};
     EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&search));
     return search.found;
+}
+
+bool HasMessageBox(DWORD processId) {
+    TopWindowSearch search{processId, MESSAGE_BOX_CLASS, true, {}};
+    EnumWindows(CollectTopWindow, reinterpret_cast<LPARAM>(&search));
+    return !search.found.empty();
 }
 
 SeenBox ReadMessageBox(HWND box) {
@@ -54,25 +63,30 @@ SeenBox ReadMessageBox(HWND box) {
     return seen;
 }
 
+HWND WaitForTopWindow(DWORD processId, const char* className, int timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            std::vector<HWND> windows = TopWindowsOf(processId, className);
+            found = windows.empty() ? nullptr : windows[0];
+            return found != nullptr;
+        },
+        timeoutMs);
+    return found;
+}
+
 HWND WaitForMessageBox(DWORD processId, int timeoutMs) {
-    DWORD start = GetTickCount();
-    do {
-        std::vector<HWND> boxes = TopWindowsOf(processId, MESSAGE_BOX_CLASS);
-        if (!boxes.empty())
-            return boxes[0];
-        Sleep(20);
-    } while (GetTickCount() - start < static_cast<DWORD>(timeoutMs));
-    return nullptr;
+    return WaitForTopWindow(processId, MESSAGE_BOX_CLASS, timeoutMs);
 }
 
 SeenBox WaitForBoxText(HWND box, int timeoutMs) {
-    DWORD start = GetTickCount();
-    SeenBox seen = ReadMessageBox(box);
-    while (seen.text.empty() && IsWindow(box) &&
-           GetTickCount() - start < static_cast<DWORD>(timeoutMs)) {
-        Sleep(10);
-        seen = ReadMessageBox(box);
-    }
+    SeenBox seen;
+    WaitUntil(
+        [&] {
+            seen = ReadMessageBox(box);
+            return !seen.text.empty() || !IsWindow(box);
+        },
+        timeoutMs);
     return seen;
 }
 
@@ -116,8 +130,7 @@ void MessageBoxCloser::Watch() {
         }
         PostMessageA(box, WM_COMMAND, IDOK, 0);
         // Wait for the box to go before looking for the next one.
-        for (int i = 0; i < 100 && !TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS).empty();
-             ++i)
-            Sleep(20);
+        WaitUntil([] { return TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS).empty(); },
+                  BOX_GONE_TIMEOUT_MS);
     }
 }

@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+// The window class of message boxes and dialogs.
+const char MESSAGE_BOX_CLASS[] = "#32770";
+
 struct SeenBox {
     std::string caption;
     std::string text;
@@ -16,6 +19,8 @@ struct SeenBox {
 
 // The visible top-level windows of a process with the given class name.
 std::vector<HWND> TopWindowsOf(DWORD processId, const char* className);
+// Waits at most timeoutMs for the first of them; null if none came.
+HWND WaitForTopWindow(DWORD processId, const char* className, int timeoutMs);
 
 // A message box's caption and text.
 SeenBox ReadMessageBox(HWND box);
@@ -23,6 +28,9 @@ SeenBox ReadMessageBox(HWND box);
 // A message box's caption and text once its text is there (at most
 // timeoutMs, or until the box is gone).
 SeenBox WaitForBoxText(HWND box, int timeoutMs);
+
+// Whether the process has a message box, shown or still being set up.
+bool HasMessageBox(DWORD processId);
 
 // Waits at most timeoutMs for a message box of the process; null if none came.
 HWND WaitForMessageBox(DWORD processId, int timeoutMs);

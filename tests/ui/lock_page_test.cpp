@@ -16,6 +16,7 @@
 #include "core/page.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/sim_log.h"
 
 namespace {
 
@@ -45,22 +46,6 @@ bool Enabled(int id) {
 
 int SliderPosition() {
     return static_cast<int>(SendMessageA(Control(IDC_VOLSLIDER), TBM_GETPOS, 0, 0));
-}
-
-std::vector<SimEvent> EventsSince(unsigned long long sequence) {
-    std::vector<SimEvent> events;
-    SimEvent event;
-    while (SimLogNext(&sequence, &event))
-        events.push_back(event);
-    return events;
-}
-
-std::vector<SimEvent> WritesSince(unsigned long long sequence) {
-    std::vector<SimEvent> writes;
-    for (const SimEvent& event : EventsSince(sequence))
-        if (event.call == SIM_CALL_SET_CONTROL_DETAILS)
-            writes.push_back(event);
-    return writes;
 }
 
 // A user's click on a check box: it toggles itself, then notifies.
@@ -138,7 +123,7 @@ TEST_F(LockPage, DraggingTheThumbTo57StoresShowsAndWritesIt) {
 
     EXPECT_EQ(lock.lockedVolume, 37411);
     EXPECT_EQ(Text(IDC_VOLVALUE), "57");
-    std::vector<SimEvent> writes = WritesSince(start);
+    std::vector<SimEvent> writes = SimWritesSince(start);
     ASSERT_FALSE(writes.empty()) << "the drag wrote nothing";
     for (const SimEvent& write : writes) {
         EXPECT_EQ(write.device, 0);
@@ -151,7 +136,7 @@ TEST_F(LockPage, DraggingTheThumbTo57StoresShowsAndWritesIt) {
     unsigned long long released = SimLogEnd();
     SendMessageA(slider, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     RunLoopFor(SETTLE_MS);
-    writes = WritesSince(released);
+    writes = SimWritesSince(released);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_EQ(writes[0].value, 37411u);
     EXPECT_EQ(SimGetVolume(0), 37411u);
@@ -203,7 +188,7 @@ TEST_F(LockPage, EachScrollCodeMovesTheHeldPercentageNotTheSliderPosition) {
 
         EXPECT_EQ(lock.lockedVolume, PercentToLevel(c.to));
         EXPECT_EQ(Text(IDC_VOLVALUE), std::to_string(c.to));
-        std::vector<SimEvent> writes = WritesSince(start);
+        std::vector<SimEvent> writes = SimWritesSince(start);
         ASSERT_EQ(writes.size(), 1u);
         EXPECT_EQ(writes[0].control, VOLUME_ID);
         EXPECT_EQ(writes[0].value, static_cast<DWORD>(PercentToLevel(c.to)));
@@ -240,7 +225,7 @@ TEST_F(LockPage, KeysOnTheSliderStepFromTheHeldVolume) {
         EXPECT_EQ(lock.lockedVolume, PercentToLevel(step.held));
         EXPECT_EQ(Text(IDC_VOLVALUE), std::to_string(step.held));
         EXPECT_EQ(SliderPosition(), step.slider);
-        std::vector<SimEvent> writes = WritesSince(start);
+        std::vector<SimEvent> writes = SimWritesSince(start);
         ASSERT_EQ(writes.size(), 1u) << "one step, one write; the key going up writes nothing";
         EXPECT_EQ(writes[0].value, static_cast<DWORD>(PercentToLevel(step.held)));
     }
@@ -259,7 +244,7 @@ TEST_F(LockPage, EndOfASliderActionWritesNothingAndSkipsDefaultProcessing) {
     EXPECT_EQ(DefCallsFor(spy, WM_HSCROLL, MAKEWPARAM(TB_ENDTRACK, 77),
                           reinterpret_cast<LPARAM>(Control(IDC_VOLSLIDER))),
               0);
-    EXPECT_TRUE(EventsSince(start).empty()) << "the mixer was called";
+    EXPECT_TRUE(SimEventsSince(start).empty()) << "the mixer was called";
     EXPECT_EQ(lock.lockedVolume, PercentToLevel(40));
     EXPECT_EQ(Text(IDC_VOLVALUE), "40");
 }
@@ -289,7 +274,7 @@ TEST_F(LockPage, ScrollMessagesFromOtherWindowsChangeNothing) {
 
         EXPECT_EQ(lock.lockedVolume, PercentToLevel(40));
         EXPECT_EQ(Text(IDC_VOLVALUE), "40");
-        EXPECT_TRUE(WritesSince(start).empty());
+        EXPECT_TRUE(SimWritesSince(start).empty());
         EXPECT_EQ(DefCallsFor(spy, WM_HSCROLL, wParam, reinterpret_cast<LPARAM>(c.from)), 1);
     }
 }
@@ -315,7 +300,7 @@ TEST_F(LockPage, VolumeLockSwitchEnablesTheVolumeControlsAndWritesNothing) {
         EXPECT_EQ(lock.lockedVolume, PercentToLevel(30));
         EXPECT_EQ(SliderPosition(), 79);
     }
-    EXPECT_TRUE(WritesSince(start).empty());
+    EXPECT_TRUE(SimWritesSince(start).empty());
     EXPECT_EQ(SimGetVolume(0), 52000u);
 }
 
@@ -351,7 +336,7 @@ TEST_F(LockPage, MuteLockAndDeviceMutedHoldAndWriteTheMuteState) {
         EXPECT_EQ(Checked(IDC_MUTED), step.mutedChecked);
         EXPECT_EQ(Enabled(IDC_MUTED), step.mutedEnabled);
         EXPECT_TRUE(Enabled(IDC_MUTELOCK));
-        std::vector<SimEvent> writes = WritesSince(start);
+        std::vector<SimEvent> writes = SimWritesSince(start);
         if (step.written == NOTHING) {
             EXPECT_TRUE(writes.empty());
         } else {
@@ -365,7 +350,7 @@ TEST_F(LockPage, MuteLockAndDeviceMutedHoldAndWriteTheMuteState) {
         // nothing more is written and the held state stays.
         unsigned long long clicked = SimLogEnd();
         RunLoopFor(SETTLE_MS);
-        EXPECT_TRUE(WritesSince(clicked).empty());
+        EXPECT_TRUE(SimWritesSince(clicked).empty());
         EXPECT_EQ(lock.lockedMute != 0, step.mutedChecked);
         EXPECT_EQ(Checked(IDC_MUTED), step.mutedChecked);
         EXPECT_EQ(lock.lockedVolume, 0) << "the volume was touched";
@@ -393,7 +378,7 @@ TEST_F(LockPage, OtherNotificationsOfTheCheckBoxesChangeNothing) {
                      reinterpret_cast<LPARAM>(Control(c.id)));
 
     EXPECT_EQ(memcmp(&before, &lock, sizeof lock), 0);
-    EXPECT_TRUE(WritesSince(start).empty());
+    EXPECT_TRUE(SimWritesSince(start).empty());
     EXPECT_FALSE(Enabled(IDC_VOLSLIDER));
     EXPECT_TRUE(Enabled(IDC_MUTED));
 }
@@ -431,7 +416,7 @@ TEST_F(LockPage, HandlersDoNothingWhileNoLockTabIsSelected) {
 
         EXPECT_TRUE(IsWindow(mainWindow));
         EXPECT_EQ(memcmp(before.data(), DeviceLockTable, before.size() * sizeof(DeviceLock)), 0);
-        EXPECT_TRUE(WritesSince(start).empty());
+        EXPECT_TRUE(SimWritesSince(start).empty());
         EXPECT_EQ(Text(IDC_VOLVALUE), label);
         EXPECT_EQ(Enabled(IDC_VOLSLIDER), sliderEnabled);
         EXPECT_EQ(Enabled(IDC_MUTED), mutedEnabled);

@@ -17,6 +17,7 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/lock_tabs.h"
+#include "tests/support/sim_log.h"
 
 namespace {
 
@@ -96,14 +97,6 @@ void ClickCloseButton() {
 // Repaints the strip now, so that the drawing has placed the close button.
 void PaintTabs() {
     RedrawWindow(Control(IDC_TABS), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
-}
-
-std::vector<SimEvent> LogFrom(unsigned long long sequence) {
-    std::vector<SimEvent> events;
-    SimEvent event;
-    while (SimLogNext(&sequence, &event))
-        events.push_back(event);
-    return events;
 }
 
 bool Visible(int id) {
@@ -197,7 +190,7 @@ TEST_F(LockTabs, DeviceThatHasATabAlreadyChangesNothing) {
 
     EXPECT_EQ(Tabs(), (std::vector<Tab>{{"Desk Microphone", 0}, {"Headset Mic", 1}, {"+", -1}}));
     EXPECT_EQ(SelectedTab(), 0) << "the selection moved";
-    for (const SimEvent& event : LogFrom(start))
+    for (const SimEvent& event : SimEventsSince(start))
         EXPECT_NE(event.call, SIM_CALL_OPEN) << "the lock was activated again";
     EXPECT_FALSE(AddLockTab(0));
 }
@@ -295,7 +288,7 @@ TEST_F(LockTabs, ClosingTheLastLockGivesTheWelcomePageBack) {
     ExpectWelcomeState();
     EXPECT_EQ(DeviceLockTable[2].flags & LOCK_ACTIVE, 0u);
     EXPECT_EQ(DeviceLockTable[2].mixer, nullptr);
-    std::vector<SimEvent> events = LogFrom(start);
+    std::vector<SimEvent> events = SimEventsSince(start);
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.front().call, SIM_CALL_CLOSE);
 }
@@ -319,7 +312,7 @@ TEST_F(LockTabs, ReaddedDeviceResumesItsSettingsAndGetsItsVolumeBeforeThePage) {
     EXPECT_EQ(SimGetVolume(0), 37411u);
     // Opening, both lookups, the held volume, then the page's read of the
     // unlocked mute switch (the notification of the write comes after).
-    std::vector<SimEvent> events = LogFrom(start);
+    std::vector<SimEvent> events = SimEventsSince(start);
     ASSERT_GE(events.size(), 5u);
     EXPECT_EQ(events[0].call, SIM_CALL_OPEN);
     EXPECT_EQ(events[3].call, SIM_CALL_SET_CONTROL_DETAILS);
@@ -374,7 +367,7 @@ TEST_F(LockTabs, ForgedMessagesLeaveTheStripAndTheTableAlone) {
     EXPECT_EQ(Tabs(), tabs);
     EXPECT_EQ(SelectedTab(), 0);
     EXPECT_EQ(memcmp(before.data(), DeviceLockTable, before.size() * sizeof(DeviceLock)), 0);
-    for (const SimEvent& event : LogFrom(start))
+    for (const SimEvent& event : SimEventsSince(start))
         EXPECT_EQ(event.call, SIM_CALL_GET_CONTROL_DETAILS) << "only the mute poll's reads";
 
     // A close click with no lock tab selected.

@@ -20,6 +20,8 @@
 #include "tests/support/main_window_fixture.h"
 #include "ui/layout.h"
 #include "ui/main_window.h"
+#include "tests/support/mixer_tool.h"
+#include "tests/support/window_reading.h"
 
 namespace {
 
@@ -34,18 +36,6 @@ const int SETTLE_MS = 50;
 
 HWND Control(int id) {
     return controlWindows[id];
-}
-
-std::string WindowText(HWND window) {
-    char text[512] = "";
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-std::string ClassName(HWND window) {
-    char name[64] = "";
-    GetClassNameA(window, name, sizeof name);
-    return name;
 }
 
 // A window's rectangle in its parent's client coordinates.
@@ -66,14 +56,6 @@ RECT ClientRect(HWND window) {
     RECT rect = {};
     GetClientRect(window, &rect);
     return rect;
-}
-
-int Width(const RECT& rect) {
-    return rect.right - rect.left;
-}
-
-int Height(const RECT& rect) {
-    return rect.bottom - rect.top;
 }
 
 int PixelHeight(int points) {
@@ -641,23 +623,6 @@ const LONG SEVENTY_PERCENT = 45943;
 const int DELAY_ROUNDS = 300;
 const int ROUND_TIMEOUT_MS = 15000;
 
-// Starts mixsim.exe from this program's directory, as another program.
-HANDLE StartMixsim(const std::string& arguments, DWORD* processId) {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    strrchr(path, '\\')[1] = '\0';
-    std::string command = std::string("\"") + path + "mixsim.exe\" " + arguments;
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return nullptr;
-    CloseHandle(process.hThread);
-    *processId = process.dwProcessId;
-    return process.hProcess;
-}
-
 } // namespace
 
 // A measurement, not a check: how long after another program's volume change
@@ -683,7 +648,7 @@ TEST(WriteBackDelay, DISABLED_MeasureOverHundredsOfOutsideChanges) {
         const DWORD level = round % 2 ? 20000 : 60000;
         unsigned long long before = SimLogEnd();
         DWORD otherId = 0;
-        HANDLE other = StartMixsim("set 0 volume " + std::to_string(level), &otherId);
+        HANDLE other = StartMixerTool("set 0 volume " + std::to_string(level), &otherId);
         ASSERT_NE(other, nullptr);
         long long changedAt = 0, restoredAt = 0;
         RunLoopUntil(

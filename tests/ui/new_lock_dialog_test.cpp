@@ -18,6 +18,7 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
 #include "ui/new_lock_dialog.h"
+#include "tests/support/window_reading.h"
 
 namespace {
 
@@ -34,26 +35,6 @@ HWND Dialog() {
 
 HWND Item(int id) {
     return GetDlgItem(Dialog(), id);
-}
-
-std::string WindowText(HWND window) {
-    char text[256] = "";
-    GetWindowTextA(window, text, sizeof text);
-    return text;
-}
-
-std::string ClassName(HWND window) {
-    char name[64] = "";
-    GetClassNameA(window, name, sizeof name);
-    return name;
-}
-
-int Width(const RECT& rect) {
-    return rect.right - rect.left;
-}
-
-int Height(const RECT& rect) {
-    return rect.bottom - rect.top;
 }
 
 // The posted messages that matter here, as the loop retrieves them, with

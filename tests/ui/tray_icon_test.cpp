@@ -19,29 +19,16 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
 #include "ui/main_window.h"
+#include "tests/support/tray_probe.h"
 #include "ui/tray_icon.h"
 
 namespace {
 
-const UINT TRAY_ICON_ID = 1;
 const DWORD BOX_TIMEOUT_MS = 5000;
 const int MENU_TIMEOUT_MS = 5000;
 const UINT_PTR MENU_TIMER_ID = 77;
 const UINT MENU_TIMER_MS = 100;
 const char MENU_CLASS[] = "#32768";
-const char DIALOG_CLASS[] = "#32770";
-
-// The shell answers NIM_MODIFY only for an icon it holds, so this tells from
-// outside whether the icon (window, id) is in the tray. Wine's shell also
-// drops the icons of a destroyed window, so a removal is only seen while the
-// window still exists.
-bool IconInTray(HWND window, UINT id = TRAY_ICON_ID) {
-    NOTIFYICONDATAA probe = {};
-    probe.cbSize = NOTIFYICONDATAA_V3_SIZE;
-    probe.hWnd = window;
-    probe.uID = id;
-    return Shell_NotifyIconA(NIM_MODIFY, &probe) != FALSE;
-}
 
 bool Visible() {
     return IsWindowVisible(mainWindow) != FALSE;
@@ -149,7 +136,7 @@ std::vector<ShownBox> BoxesShownBy(WPARAM command) {
         HWND box = nullptr;
         DWORD start = GetTickCount();
         while (!box && !returned && GetTickCount() - start < BOX_TIMEOUT_MS) {
-            std::vector<HWND> found = TopWindowsOf(GetCurrentProcessId(), DIALOG_CLASS);
+            std::vector<HWND> found = TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS);
             if (!found.empty())
                 box = found[0];
             else
@@ -406,7 +393,7 @@ TEST_F(TrayIcon, AboutShowsSevenLinesOwnedByTheWindowVisibleOrHidden) {
         EXPECT_EQ(boxes[0].owner, mainWindow);
         EXPECT_EQ(boxes[0].icon, information);
         EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
-        EXPECT_TRUE(TopWindowsOf(GetCurrentProcessId(), DIALOG_CLASS).empty());
+        EXPECT_TRUE(TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS).empty());
     }
 
     // Seven lines: the fixed ones, an address and a credit, no break at the end.

@@ -1,0 +1,20 @@
+// The bytes of a well-formed config.ini, as the tests write one for the
+// program and as the program's save writes one that started as the default.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// One lock section.
+struct LockSettings {
+    std::string deviceName;
+    bool volEnabled;
+    int volume; // percent
+    bool muteEnabled;
+    bool mute;
+};
+
+// [default] with the count, then the locks as sections 1 to N in order.
+std::string ConfigText(const std::vector<LockSettings>& locks, int configuredLocks);
+// The same, counting every lock.
+std::string ConfigText(const std::vector<LockSettings>& locks);

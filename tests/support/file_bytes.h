@@ -1,0 +1,13 @@
+// Files read and written byte for byte, as config.ini is compared.
+#pragma once
+
+#include <string>
+
+// What ReadFileBytes gives for a file it cannot open, so that a missing file
+// never reads as an empty one.
+const char MISSING_FILE[] = "<missing>";
+
+// A file's bytes exactly as stored, or MISSING_FILE.
+std::string ReadFileBytes(const std::string& path);
+// Replaces the file's content; false when it could not be written whole.
+bool WriteFileBytes(const std::string& path, const std::string& bytes);

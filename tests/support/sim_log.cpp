@@ -1,0 +1,30 @@
+#include "tests/support/sim_log.h"
+
+std::vector<SimEvent> ReadSimLog(unsigned long long* next, bool* lost) {
+    std::vector<SimEvent> events;
+    if (lost)
+        *lost = false;
+    SimEvent event;
+    unsigned long long asked = *next;
+    while (SimLogNext(next, &event)) {
+        // The log hands out the oldest call it still holds.
+        if (event.sequence > asked && lost)
+            *lost = true;
+        events.push_back(event);
+        asked = *next;
+    }
+    return events;
+}
+
+std::vector<SimEvent> SimEventsSince(unsigned long long from) {
+    return ReadSimLog(&from);
+}
+
+std::vector<SimEvent> SimWritesSince(unsigned long long from, DWORD processId) {
+    std::vector<SimEvent> writes;
+    for (const SimEvent& event : SimEventsSince(from))
+        if (event.call == SIM_CALL_SET_CONTROL_DETAILS &&
+            (processId == 0 || event.processId == processId))
+            writes.push_back(event);
+    return writes;
+}

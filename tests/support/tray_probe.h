@@ -1,0 +1,12 @@
+// Whether the program's icon is in the notification area, asked from outside.
+#pragma once
+
+#include <windows.h>
+
+#include "ui/tray_icon.h"
+
+// The shell answers NIM_MODIFY only for an icon it holds, so this tells
+// whether the icon (window, id) is in the tray. Wine's shell drops the icons
+// of a destroyed window by itself, so a removal is only seen while the
+// window still exists.
+bool IconInTray(HWND window, UINT id = TRAY_ICON_ID);
