@@ -160,15 +160,13 @@ class ForgedMessages : public ::testing::Test {
         return f;
     }
 
-    // Waits until the tab strip reads the same twice in a row.
+    // Waits until the tab strip reads the same twice in a row, with loop
+    // passes between the readings: the posted messages have been handled.
     bool StableTabs(std::vector<LPARAM>* tabs) {
         std::vector<LPARAM> previous;
         for (int i = 0; i < 20; ++i) {
-            DWORD_PTR answer = 0;
-            if (!SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, SEND_TIMEOUT_MS,
-                                     &answer))
+            if (!LoopPassesGoneBy(window_))
                 return false;
-            Sleep(100);
             if (!ReadTabDevices(kestrune_.Id(), window_, tabs))
                 return false;
             if (i > 0 && *tabs == previous)

@@ -52,21 +52,19 @@ TEST(InstanceStorm, TenStartsAtOnceLeaveOneWindowAndTheRestEndWithStatusZero) {
     // Wait until the nine others have ended and the survivor's window shows
     // (or the time is up): with one process left, no second window can come,
     // and the windows of the ended ones are gone.
-    DWORD start = GetTickCount();
     std::vector<bool> ended(STARTS, false);
     std::vector<DWORD> status(STARTS, 99);
-    int running = STARTS;
-    while (GetTickCount() - start < SETTLE_TIMEOUT_MS) {
-        running = 0;
-        for (int i = 0; i < STARTS; ++i) {
-            if (!ended[i])
-                ended[i] = processes[i]->WaitForExit(0, &status[i]);
-            running += !ended[i];
-        }
-        if (running <= 1 && KestruneWindows().size() == 1)
-            break;
-        Sleep(100);
-    }
+    WaitUntil(
+        [&] {
+            int running = 0;
+            for (int i = 0; i < STARTS; ++i) {
+                if (!ended[i])
+                    ended[i] = processes[i]->WaitForExit(0, &status[i]);
+                running += !ended[i];
+            }
+            return running <= 1 && KestruneWindows().size() == 1;
+        },
+        SETTLE_TIMEOUT_MS);
 
     std::vector<HWND> windows = KestruneWindows();
     int survivors = 0;

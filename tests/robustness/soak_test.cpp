@@ -27,6 +27,7 @@ const int WARM_UP_CHANGES = 300;
 // Generous: a restore takes a millisecond or two, but the suite runs two
 // tests at once on two cores, and a storm of starts can stall a pass.
 const int RESTORE_TIMEOUT_MS = 10000;
+const int DRAIN_TIMEOUT_MS = 2500;
 const unsigned long long SEED = 99;
 
 const LockSettings LOCKS[] = {
@@ -193,13 +194,13 @@ TEST(Soak, EveryOutsideChangeIsUndoneAndResourcesStayFlat) {
     // Let the last notifications drain before the final count; a handle or
     // page still in use by a passing call goes away, a leak stays.
     Resources end;
-    for (int look = 0; look < 5; ++look) {
-        Sleep(500);
-        end = Measure(process, kestrune.Id());
-        if (end.handles == start.handles && end.windows == start.windows &&
-            end.privateBytes <= start.privateBytes + 64 * 1024)
-            break;
-    }
+    WaitUntil(
+        [&] {
+            end = Measure(process, kestrune.Id());
+            return end.handles == start.handles && end.windows == start.windows &&
+                   end.privateBytes <= start.privateBytes + 64 * 1024;
+        },
+        DRAIN_TIMEOUT_MS);
 
     printf("%d changes (%d volume, %d mute) in %lu ms after %d warm-up changes\n", changes,
            volumeChanges, muteChanges, static_cast<unsigned long>(elapsed), WARM_UP_CHANGES);
