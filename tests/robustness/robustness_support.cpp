@@ -102,11 +102,11 @@ HWND StartAndAnswerBoxes(KestruneProcess& kestrune, const std::string& directory
     HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
     if (!window)
         return nullptr;
-    // A lock's tab comes once the load has asked for it: before that, even
-    // the load may not have begun.
     // The configuration's boxes come after the window is shown, one at a
     // time; under Wine a box with a long unbroken name can take seconds to
-    // appear, so a box that is expected is waited for long.
+    // appear, so a box that is expected is waited for long. Then the load is
+    // over once it is past its last box and the lock tabs are there: a tab,
+    // like an answered box, shows that the load has begun.
     DWORD start = GetTickCount();
     size_t answered = 0;
     while (GetTickCount() - start < static_cast<DWORD>(BOX_BUDGET_MS)) {
