@@ -211,16 +211,16 @@ std::string KestruneProcess::Output() {
 }
 
 HWND KestruneProcess::WaitForMainWindow(int timeoutMs) {
-    DWORD start = GetTickCount();
-    do {
-        HWND window = FindWindowA("Kestrune", nullptr);
-        DWORD owner = 0;
-        if (window && GetWindowThreadProcessId(window, &owner) && owner == info_.dwProcessId &&
-            IsWindowVisible(window))
-            return window;
-        Sleep(20);
-    } while (GetTickCount() - start < static_cast<DWORD>(timeoutMs));
-    return nullptr;
+    HWND window = nullptr;
+    bool shown = WaitUntil(
+        [&] {
+            window = FindWindowA("Kestrune", nullptr);
+            DWORD owner = 0;
+            return window && GetWindowThreadProcessId(window, &owner) &&
+                   owner == info_.dwProcessId && IsWindowVisible(window);
+        },
+        timeoutMs);
+    return shown ? window : nullptr;
 }
 
 bool KestruneProcess::WaitForExit(int timeoutMs, DWORD* status) {

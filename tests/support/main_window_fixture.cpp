@@ -16,6 +16,8 @@
 
 namespace {
 
+const int CLOSE_TIMEOUT_MS = 2000;
+
 // One pass of the main loop; true once WM_QUIT has been retrieved.
 bool RunPass() {
     MSG message;
@@ -83,13 +85,11 @@ bool CloseMainWindow() {
     if (!mainWindow || !IsWindow(mainWindow))
         return false;
     PostMessageA(mainWindow, WM_CLOSE, 0, 0);
-    DWORD start = GetTickCount();
-    while (GetTickCount() - start < 2000)
-        if (RunPass()) {
-            UnregisterWindowClasses();
-            return true;
-        }
-    return false;
+    bool quit = false;
+    if (!WaitUntil([&] { return quit; }, CLOSE_TIMEOUT_MS, [&] { quit = RunPass(); }))
+        return false;
+    UnregisterWindowClasses();
+    return true;
 }
 
 void SetTabs(std::initializer_list<int> itemParams, int selected) {

@@ -20,6 +20,7 @@
 #include "tests/support/message_boxes.h"
 #include "ui/main_window.h"
 #include "tests/support/tray_probe.h"
+#include "tests/support/waits.h"
 #include "ui/tray_icon.h"
 
 namespace {
@@ -134,14 +135,13 @@ std::vector<ShownBox> BoxesShownBy(WPARAM command) {
     std::atomic<bool> returned{false};
     std::thread watcher([&boxes, &returned] {
         HWND box = nullptr;
-        DWORD start = GetTickCount();
-        while (!box && !returned && GetTickCount() - start < BOX_TIMEOUT_MS) {
-            std::vector<HWND> found = TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS);
-            if (!found.empty())
-                box = found[0];
-            else
-                Sleep(20);
-        }
+        WaitUntil(
+            [&] {
+                std::vector<HWND> found = TopWindowsOf(GetCurrentProcessId(), MESSAGE_BOX_CLASS);
+                box = found.empty() ? nullptr : found[0];
+                return box || returned;
+            },
+            BOX_TIMEOUT_MS);
         if (!box)
             return;
         ShownBox shown;
