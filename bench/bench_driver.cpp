@@ -24,6 +24,7 @@
 
 #include "core/device_lock.h"
 #include "sim/sim_mixer.h"
+#include "tests/support/rng.h"
 
 namespace {
 
@@ -50,17 +51,6 @@ long long Now() {
 double Ms(long long ticks) {
     return ticks * 1000.0 / frequency;
 }
-
-struct Rng {
-    uint64_t state;
-    uint64_t Next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Between(int low, int high) { return low + static_cast<int>(Next() % (high - low + 1)); }
-};
 
 // ---- statistics and the table ----
 

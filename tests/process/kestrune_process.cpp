@@ -140,8 +140,9 @@ bool ReadLockPage(HWND mainWindow, LockPageView* view) {
 }
 
 bool LoopPassesGoneBy(HWND mainWindow) {
-    // A message sent while a pass drains its queue is answered in that
-    // pass, so three answers take at least two passes.
+    // A sent message is answered while a pass drains the queue; with the
+    // queue empty the pass goes on to its poll. So, with nothing else
+    // queued, three answers in a row take at least two passes.
     for (int answers = 0; answers < 3; ++answers) {
         DWORD_PTR answer = 0;
         if (!SendMessageTimeoutA(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))

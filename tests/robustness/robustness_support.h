@@ -5,8 +5,6 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include <stdint.h>
-
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,22 +13,8 @@
 #include "tests/process/kestrune_process.h"
 #include "tests/support/config_text.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/rng.h"
 #include "tests/support/sim_log.h"
-
-// A small fast generator of the random cases (splitmix64): the same seed
-// gives the same cases on every run.
-struct Rng {
-    uint64_t state;
-    uint64_t Next() {
-        uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Below(int n) { return static_cast<int>(Next() % static_cast<uint64_t>(n)); }
-    bool Chance(int percent) { return Below(100) < percent; }
-    template <typename T, size_t N> const T& Pick(const T (&items)[N]) { return items[Below(N)]; }
-};
 
 // Sets device controls through the mixer calls, as any other program would:
 // logged, and notifying every handle open on the device.
