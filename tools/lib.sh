@@ -21,6 +21,23 @@ choose_build() {
     build_dir="$1/$build_arch"
 }
 
+# Whether the kernel runs 32-bit x86 programs at all (some hosts have that
+# switched off): a program of three instructions, made by the system's own
+# assembler and linker, is run once. Without them the answer is yes.
+kernel_runs_32bit() {
+    local dir status=0
+    command -v as >/dev/null && command -v ld >/dev/null || return 0
+    dir="$(mktemp -d)"
+    printf '.globl _start\n_start:\n movl $1, %%eax\n xorl %%ebx, %%ebx\n int $0x80\n' >"$dir/exit.s"
+    if as --32 -o "$dir/exit.o" "$dir/exit.s" 2>/dev/null &&
+        ld -m elf_i386 -o "$dir/exit" "$dir/exit.o" 2>/dev/null; then
+        # Through bash's exec, which reports an ELF that the kernel refuses.
+        bash -c 'exec "$1"' probe "$dir/exit" </dev/null >/dev/null 2>&1 || status=1
+    fi
+    rm -rf "$dir"
+    return $status
+}
+
 # Clean-up steps run, last added first, when the script ends (also on
 # Ctrl-C or a TERM, which end it with status 130).
 cleanup_steps=()
