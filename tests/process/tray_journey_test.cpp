@@ -179,6 +179,9 @@ TEST(ModalLoops, MuteLockHoldsWhileABoxOrTheTrayMenuIsOpen) {
     EXPECT_TRUE(MuteHeldWhile([&] { return IsWindow(box) != FALSE; }))
         << "while the About box is open";
     AnswerMessageBox(box);
+    // The click on the icon comes once the box has gone, as a hand's would.
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, STEP_TIMEOUT_MS));
+    ASSERT_TRUE(LoopPassesGoneBy(window));
 
     PostMessageA(window, WM_TRAYICON, TRAY_ICON_ID, WM_RBUTTONDOWN);
     std::vector<HWND> menus;
