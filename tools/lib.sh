@@ -71,14 +71,21 @@ end_pid() {
     return 0
 }
 
+# In a subshell: closes every descriptor of ours above 2 (a lock, a pipe),
+# so that what the subshell runs holds none of them.
+close_our_descriptors() {
+    local fd
+    for fd in /proc/$BASHPID/fd/*; do
+        fd="${fd##*/}"
+        [ "$fd" -gt 2 ] && eval "exec $fd>&-"
+    done
+}
+
 # Runs a command with standard input and output on /dev/null and without any
 # other descriptor of ours (no lock, no pipe), and waits for it.
 run_bare() {
     (
-        for fd in /proc/$BASHPID/fd/*; do
-            fd="${fd##*/}"
-            [ "$fd" -gt 2 ] && eval "exec $fd>&-"
-        done
+        close_our_descriptors
         exec "$@" </dev/null >/dev/null 2>&1
     )
 }
@@ -88,10 +95,7 @@ run_bare() {
 # that it can outlive this script; sets detached_pid.
 start_detached() {
     (
-        for fd in /proc/$BASHPID/fd/*; do
-            fd="${fd##*/}"
-            [ "$fd" -gt 2 ] && eval "exec $fd>&-"
-        done
+        close_our_descriptors
         exec setsid "$@" </dev/null >/dev/null 2>&1
     ) &
     detached_pid=$!
@@ -104,17 +108,14 @@ start_detached() {
 start_xvfb() {
     local dispfile num i
     dispfile="$(mktemp)"
+    local xvfb=(Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp)
     if [ "${1:-}" = detach ]; then
         (
-            for fd in /proc/$BASHPID/fd/*; do
-                fd="${fd##*/}"
-                [ "$fd" -gt 2 ] && eval "exec $fd>&-"
-            done
-            exec setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp \
-                3>"$dispfile" </dev/null >/dev/null 2>&1
+            close_our_descriptors
+            exec setsid "${xvfb[@]}" 3>"$dispfile" </dev/null >/dev/null 2>&1
         ) &
     else
-        Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dispfile" </dev/null >/dev/null 2>&1 &
+        "${xvfb[@]}" 3>"$dispfile" </dev/null >/dev/null 2>&1 &
     fi
     xvfb_pid=$!
     for ((i = 0; i < 200; i++)); do

@@ -211,17 +211,17 @@ std::string KestruneProcess::Output() {
     return output_;
 }
 
-HWND KestruneProcess::WaitForMainWindow(int timeoutMs) {
+HWND KestruneProcess::WaitForMainWindow(int timeoutMs, bool hiddenToo) {
     HWND window = nullptr;
-    bool shown = WaitUntil(
+    bool found = WaitUntil(
         [&] {
             window = FindWindowA("Kestrune", nullptr);
             DWORD owner = 0;
             return window && GetWindowThreadProcessId(window, &owner) &&
-                   owner == info_.dwProcessId && IsWindowVisible(window);
+                   owner == info_.dwProcessId && (hiddenToo || IsWindowVisible(window));
         },
         timeoutMs);
-    return shown ? window : nullptr;
+    return found ? window : nullptr;
 }
 
 bool KestruneProcess::WaitForExit(int timeoutMs, DWORD* status) {

@@ -64,8 +64,9 @@ class KestruneProcess {
 
     // Everything written to standard output so far.
     std::string Output();
-    // The process's "Kestrune" window, once it has been shown; null after the wait.
-    HWND WaitForMainWindow(int timeoutMs);
+    // The process's "Kestrune" window, once it has been shown (or made, with
+    // hiddenToo); null after the wait.
+    HWND WaitForMainWindow(int timeoutMs, bool hiddenToo = false);
     // True with the exit status once the process has ended within the wait.
     bool WaitForExit(int timeoutMs, DWORD* status);
 

@@ -114,25 +114,6 @@ TEST_F(Startup, NoCaptureDeviceWarnsBeforeTheWindowOpens) {
     CloseAndExpectStatusZero(kestrune, window);
 }
 
-namespace {
-
-// The process's "Kestrune" window, shown or not; null after the wait.
-HWND WaitForAnyMainWindow(const KestruneProcess& kestrune, int timeoutMs) {
-    HWND found = nullptr;
-    WaitUntil(
-        [&] {
-            HWND window = FindWindowA("Kestrune", nullptr);
-            DWORD owner = 0;
-            if (window && GetWindowThreadProcessId(window, &owner) && owner == kestrune.Id())
-                found = window;
-            return found != nullptr;
-        },
-        timeoutMs);
-    return found;
-}
-
-} // namespace
-
 // At sign-in: the window stays in the tray, as if minimised there, while the
 // icon is there and the locks are loaded and held.
 TEST_F(Startup, TraySwitchStartsWithTheWindowHiddenAndTheLocksHeld) {
@@ -144,9 +125,9 @@ TEST_F(Startup, TraySwitchStartsWithTheWindowHiddenAndTheLocksHeld) {
         SimSetVolume(1, 0);
         KestruneProcess kestrune;
         ASSERT_TRUE(kestrune.Start(directory_, SW_SHOWNORMAL, arguments));
-        HWND window = WaitForAnyMainWindow(kestrune, START_TIMEOUT_MS);
+        HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS, true);
         ASSERT_NE(window, nullptr);
-        EXPECT_TRUE(WaitUntil([&] { return IconInTray(window, 1); }, START_TIMEOUT_MS));
+        EXPECT_TRUE(WaitUntil([&] { return IconInTray(window); }, START_TIMEOUT_MS));
         EXPECT_TRUE(WaitUntil([] { return SimGetVolume(1) == 26253; }, START_TIMEOUT_MS))
             << "the lock is not held";
         EXPECT_FALSE(IsWindowVisible(window));

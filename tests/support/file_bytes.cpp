@@ -1,19 +1,22 @@
 #include "tests/support/file_bytes.h"
 
-#include <windows.h>
-
 std::string ReadFileBytes(const std::string& path) {
     // Shared for writing too: the program may hold the file open.
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return MISSING_FILE;
+    std::string bytes = ReadToEnd(file);
+    CloseHandle(file);
+    return bytes;
+}
+
+std::string ReadToEnd(HANDLE file) {
     std::string bytes;
     char buffer[4096];
     DWORD got = 0;
     while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
         bytes.append(buffer, got);
-    CloseHandle(file);
     return bytes;
 }
 

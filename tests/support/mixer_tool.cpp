@@ -1,5 +1,7 @@
 #include "tests/support/mixer_tool.h"
 
+#include "tests/support/file_bytes.h"
+
 namespace {
 
 // Far longer than the tool takes, even on a loaded machine.
@@ -33,12 +35,8 @@ HANDLE CaptureFile() {
 }
 
 std::string ReadBackAndClose(HANDLE file) {
-    std::string text;
     SetFilePointer(file, 0, nullptr, FILE_BEGIN);
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
+    std::string text = ReadToEnd(file);
     CloseHandle(file);
     return text;
 }
