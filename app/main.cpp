@@ -43,7 +43,9 @@ int RunMainLoop() {
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int) {
     // The show command is ignored: the window opens in its normal state,
     // unless the arguments ask for a start in the tray.
-    EnumerateCaptureDevices();
+    // Nothing works without the table; its line is written.
+    if (!EnumerateCaptureDevices())
+        return 0;
     moduleHandle = GetModuleHandleA(nullptr);
 
     HWND window = nullptr;
@@ -67,15 +69,17 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR arguments, int) {
         return 0;
     mainWindow = window;
     // Started in the tray (at sign-in), the window stays hidden as if
-    // minimised there; the icon and the locks work as always.
-    if (!StartsInTray(arguments)) {
+    // minimised there; the icon and the locks work as always, and a lock
+    // whose device is not connected yet waits for it without a box.
+    bool inTray = StartsInTray(arguments);
+    if (!inTray) {
         ShowWindow(mainWindow, SW_SHOWNORMAL);
         UpdateWindow(mainWindow);
     }
 
     AddTrayIcon();
     newLockDialogWindow = CreateNewLockDialog(mainWindow, DeviceLockTable, deviceCount, nullptr);
-    LoadConfig();
+    LoadConfig(inTray ? QUIET_MISSING_DEVICES : SHOW_MISSING_DEVICES);
 
     int status = RunMainLoop();
 

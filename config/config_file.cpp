@@ -29,10 +29,10 @@ const DWORD PLAIN_FILE_ATTRIBUTES =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL;
 const DWORD LOW_ATTRIBUTE_BITS = 0xFF;
 
-// The locks read from the file at start. Those whose device was absent (the
-// first section of each name) are moved to the front as they are applied,
-// and written back after the active ones, so that one start without a
-// headset does not lose the headset's lock.
+// The locks read from the file at start. Those whose name is too long to be
+// any device's cannot wait in a record: the first section of each such name
+// is moved to the front as they are applied, and written back after the
+// records, so that the file does not lose them.
 ConfiguredLock* configuredLocks = nullptr;
 int keptCount = 0;
 
@@ -72,11 +72,16 @@ void ForgetConfiguredLocks() {
     keptCount = 0;
 }
 
+// The first record of that name, connected or not.
 int FindDevice(const char* name) {
     for (int i = 0; i < deviceCount; ++i)
         if (strcmp(DeviceLockTable[i].deviceName, name) == 0)
             return i;
     return -1;
+}
+
+bool FitsRecord(const char* name) {
+    return strlen(name) < static_cast<size_t>(DEVICE_NAME_SIZE);
 }
 
 bool IsKept(const char* name) {
@@ -94,34 +99,51 @@ void ShowConfigBox(const char* intro, const char* name, const char* outro, const
     PollingMessageBox(nullptr, text, caption, MB_OK | icon);
 }
 
-// Matches one read lock against the devices present: fills the device's
-// record and asks for its tab, or keeps it for its absent device, or reports
-// a duplicate.
-void ApplyConfiguredLock(int index) {
-    const ConfiguredLock& read = configuredLocks[index];
-    int device = FindDevice(read.deviceName);
-    if (device < 0) {
-        // A second section for the same absent name is a duplicate, only
-        // reported. The kept ones never overtake the one being applied.
-        if (!IsKept(read.deviceName))
-            configuredLocks[keptCount++] = read;
-        ShowConfigBox("Previously configured device not found!", read.deviceName, "", ERROR_CAPTION,
+void ShowNotFoundBox(const char* name, MissingDeviceBoxes boxes) {
+    if (boxes == SHOW_MISSING_DEVICES)
+        ShowConfigBox("Previously configured device not found!", name, "", ERROR_CAPTION,
                       MB_ICONERROR);
-        return;
-    }
+}
+
+// Fills a record from a read lock and asks for its tab. Active before the
+// message is handled, so that a later section for the same device is seen
+// as a duplicate.
+void TakeLock(int device, const ConfiguredLock& read) {
     DeviceLock& lock = DeviceLockTable[device];
-    if (lock.flags & LOCK_ACTIVE) {
-        ShowConfigBox("Duplicate device configuration found!", read.deviceName,
-                      "\r\nIgnoring duplicates", WARNING_CAPTION, MB_ICONWARNING);
-        return;
-    }
     lock.flags |= read.flags;
     lock.lockedVolume = read.lockedVolume;
     lock.lockedMute = read.lockedMute;
-    // Set before the message is handled, so that a later section for the
-    // same device is seen as a duplicate.
     lock.flags |= LOCK_ACTIVE;
     PostMessageA(mainWindow, WM_ADDLOCK, 0, device);
+}
+
+// Matches one read lock against the devices: fills the connected device's
+// record, or one that waits for the device, and asks for its tab; or keeps
+// a lock that can wait in no record; or reports a duplicate.
+void ApplyConfiguredLock(int index, MissingDeviceBoxes boxes) {
+    const ConfiguredLock& read = configuredLocks[index];
+    int device = FindDevice(read.deviceName);
+    if (device >= 0 && IsConnected(DeviceLockTable[device])) {
+        if (DeviceLockTable[device].flags & LOCK_ACTIVE) {
+            ShowConfigBox("Duplicate device configuration found!", read.deviceName,
+                          "\r\nIgnoring duplicates", WARNING_CAPTION, MB_ICONWARNING);
+            return;
+        }
+        TakeLock(device, read);
+        return;
+    }
+    // Not connected. A second section for the same name is a duplicate, and
+    // only reported, with the same box.
+    if (device < 0 && FitsRecord(read.deviceName))
+        device = AddDeviceRecord(read.deviceName, NO_WAVE_IN);
+    if (device >= 0) {
+        if (!(DeviceLockTable[device].flags & LOCK_ACTIVE))
+            TakeLock(device, read);
+    } else if (!IsKept(read.deviceName)) {
+        // The kept ones never overtake the one being applied.
+        configuredLocks[keptCount++] = read;
+    }
+    ShowNotFoundBox(read.deviceName, boxes);
 }
 
 } // namespace
@@ -141,7 +163,7 @@ bool CountsAsConfigFile(DWORD attributes) {
     return (attributes & LOW_ATTRIBUTE_BITS & ~PLAIN_FILE_ATTRIBUTES) == 0;
 }
 
-void LoadConfigFile(const char* path) {
+void LoadConfigFile(const char* path, MissingDeviceBoxes boxes) {
     loadFinished = false;
     ForgetConfiguredLocks();
     if (!ConfigFileExists(path))
@@ -149,7 +171,7 @@ void LoadConfigFile(const char* path) {
 
     int count = ReadConfiguredLocks(path, &configuredLocks);
     for (int i = 0; i < count; ++i)
-        ApplyConfiguredLock(i);
+        ApplyConfiguredLock(i, boxes);
     loadFinished = true;
 }
 
@@ -175,10 +197,10 @@ bool ConfigLoaded() {
     return loadFinished;
 }
 
-void LoadConfig() {
+void LoadConfig(MissingDeviceBoxes boxes) {
     char path[CONFIG_PATH_SIZE];
     ConfigPath(path);
-    LoadConfigFile(path);
+    LoadConfigFile(path, boxes);
 }
 
 void SaveConfig() {

@@ -7,10 +7,16 @@
 // Room for a module file name of MAX_PATH characters and "\config.ini".
 const int CONFIG_PATH_SIZE = MAX_PATH + 16;
 
-// Reads the configured locks at start-up and asks the main window to add them.
-void LoadConfig();
-// Writes every active lock back at the orderly end of the program, then
-// every lock kept because its device was absent at start.
+// Whether loading tells of each configured device that is not connected
+// with a box. A quiet start (in the tray, at sign-in) leaves it to the tab
+// of the waiting lock.
+enum MissingDeviceBoxes { SHOW_MISSING_DEVICES, QUIET_MISSING_DEVICES };
+
+// Reads the configured locks at start-up and asks the main window to add
+// them, those whose device is not connected too: they wait for it.
+void LoadConfig(MissingDeviceBoxes boxes = SHOW_MISSING_DEVICES);
+// Writes every active lock back at the orderly end of the program, in
+// record order, then every lock kept because its name can be no device's.
 void SaveConfig();
 
 // Whether loading has read the whole file: a save before then would drop the
@@ -18,7 +24,7 @@ void SaveConfig();
 bool ConfigLoaded();
 
 // The same, on a file named by its path.
-void LoadConfigFile(const char* path);
+void LoadConfigFile(const char* path, MissingDeviceBoxes boxes = SHOW_MISSING_DEVICES);
 void SaveConfigFile(const char* path);
 
 // "config.ini" in the directory of the given module file name; a bare drive

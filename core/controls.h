@@ -17,13 +17,18 @@ const int IDC_MUTEGROUP = 9;
 const int IDC_MUTELOCK = 10;
 const int IDC_MUTED = 11;
 const int IDC_CREDITS = 12;
-const int CONTROL_COUNT = 13; // IDs run from 1; slot 0 stays empty
+// Shown on the page of a lock whose device is not connected.
+const int IDC_NOTCONNECTED = 13;
+const int CONTROL_COUNT = 14; // IDs run from 1; slot 0 stays empty
 
 // The tray icon's callback message.
 const UINT WM_TRAYICON = WM_USER + 1;
 // Asks the main window to add and activate the lock of the device in lParam.
 // Always posted, never sent.
 const UINT WM_ADDLOCK = WM_USER + 2;
+// Asks the main window to look at the device set again soon: a mixer call
+// failed as calls on a device that has gone do.
+const UINT WM_CHECKDEVICES = WM_USER + 3;
 
 // Tray menu commands.
 const UINT IDM_SHOWHIDE = 0;

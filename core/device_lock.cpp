@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 namespace {
 
@@ -16,12 +17,57 @@ int NearestPercent(double hundredfoldLevel) {
 DeviceLock* DeviceLockTable = nullptr;
 int deviceCount = 0;
 
+namespace {
+
+// Records the table has room for.
+int tableCapacity = 0;
+
+} // namespace
+
 bool CreateDeviceLockTable(int count) {
     // At least one entry's worth, so that an empty table is still a valid
     // pointer; calloc gives the zero-filled entries.
-    DeviceLockTable = static_cast<DeviceLock*>(calloc(count > 0 ? count : 1, sizeof(DeviceLock)));
+    int capacity = count > 0 ? count : 1;
+    DeviceLockTable = static_cast<DeviceLock*>(calloc(capacity, sizeof(DeviceLock)));
     deviceCount = DeviceLockTable ? count : 0;
+    tableCapacity = DeviceLockTable ? capacity : 0;
+    for (int i = 0; i < deviceCount; ++i)
+        DeviceLockTable[i].waveInId = i;
     return DeviceLockTable != nullptr;
+}
+
+int AddDeviceRecord(const char* name, int waveInId) {
+    if (deviceCount == tableCapacity || !DeviceLockTable) {
+        int capacity = tableCapacity > 0 ? 2 * tableCapacity : 4;
+        void* grown = realloc(DeviceLockTable, static_cast<size_t>(capacity) * sizeof(DeviceLock));
+        if (!grown)
+            return -1;
+        DeviceLockTable = static_cast<DeviceLock*>(grown);
+        tableCapacity = capacity;
+    }
+    DeviceLock& record = DeviceLockTable[deviceCount];
+    memset(&record, 0, sizeof record);
+    CopyDeviceName(record.deviceName, name, CP_ACP);
+    record.waveInId = waveInId;
+    return deviceCount++;
+}
+
+bool IsConnected(const DeviceLock& lock) {
+    return lock.waveInId != NO_WAVE_IN;
+}
+
+void CopyDeviceName(char* target, const char* name, UINT codePage) {
+    int length = 0;
+    while (name[length] && length < DEVICE_NAME_SIZE - 1) {
+        // A double-byte character that does not fit whole is left out.
+        bool lead = IsDBCSLeadByteEx(codePage, static_cast<BYTE>(name[length]));
+        int size = lead && name[length + 1] ? 2 : 1;
+        if (length + size > DEVICE_NAME_SIZE - 1)
+            break;
+        length += size;
+    }
+    memcpy(target, name, static_cast<size_t>(length));
+    target[length] = '\0';
 }
 
 bool IsDeviceIndex(LPARAM value) {

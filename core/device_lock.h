@@ -1,5 +1,8 @@
-// The table of device locks: one record per wave-input device, indexed by
-// the device's wave-input identifier, shared by every part of the program.
+// The table of device locks: one record per capture device seen during this
+// run, shared by every part of the program. At start record i is wave-input
+// device i; devices that arrive later with a new name get records after
+// them. A record never moves, so its index names the device for the whole
+// run, while its wave-input id follows the system's numbering.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +14,9 @@ const DWORD LOCK_MUTE = 2;   // the mute lock is enabled
 const DWORD LOCK_ACTIVE = 4; // the device has a lock (and a tab)
 
 const int DEVICE_NAME_SIZE = 32; // bytes, terminating zero included
+
+// DeviceLock::waveInId of a device that is not connected now.
+const int NO_WAVE_IN = -1;
 
 // The held volume as the user sees it, in whole percent.
 const int MIN_PERCENT = 0;
@@ -32,16 +38,31 @@ struct DeviceLock {
     // one succeeds: a call that keeps failing the same way is reported once.
     MMRESULT readFailure;
     MMRESULT writeFailure;
+    // The device's wave-input id now, or NO_WAVE_IN while it is not
+    // connected: ids are positions, renumbered as devices come and go.
+    int waveInId;
 };
 
-// Created zero-filled by the device enumeration at start-up, never resized
-// and never freed.
+// Created by the device enumeration at start-up, grown as devices arrive,
+// never freed. It may move in memory when it grows: hold an index across
+// anything that may add a record, not a pointer.
 extern DeviceLock* DeviceLockTable;
-extern int deviceCount;
+extern int deviceCount; // records, connected or not
 
-// Creates the table with `count` zero-filled entries. False, with no table
-// and a count of 0, when there is no memory for it.
+// Creates the table with `count` zero-filled entries, entry i for wave-input
+// device i. False, with no table and a count of 0, when there is no memory.
 bool CreateDeviceLockTable(int count);
+
+// Appends a zero-filled record for a device of that name (cut to fit) and
+// wave-input id. Returns its index, or -1 when there is no memory for it.
+int AddDeviceRecord(const char* name, int waveInId);
+
+// Whether the device is connected now.
+bool IsConnected(const DeviceLock& lock);
+
+// Copies a device name into a record's field, cut to fit at a character
+// boundary of the given code page, so that no lone lead byte is left.
+void CopyDeviceName(char* target, const char* name, UINT codePage);
 
 // Whether a number names an entry of the table. Any process can post to our
 // windows, so an index that arrives in a message is checked before it is used.

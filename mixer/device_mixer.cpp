@@ -1,5 +1,6 @@
 #include "mixer/device_mixer.h"
 
+#include "core/controls.h"
 #include "core/diag.h"
 #include "core/process_handles.h"
 
@@ -29,9 +30,13 @@ void FindControl(DeviceLock& lock, MIXERLINECONTROLSA& query, DWORD type, DWORD*
 
 // Whether a call's result starts a run of failures: the first failure, or
 // one with another code than the failure before it. Remembers the result.
+// A run that says the device has gone asks for a look at the device set,
+// once per run: the system's own notice of the change may not come.
 bool StartsFailureRun(MMRESULT* lastFailure, MMRESULT result) {
     bool starts = result != MMSYSERR_NOERROR && result != *lastFailure;
     *lastFailure = result;
+    if (starts && DeviceHasGone(result))
+        PostMessageA(mainWindow, WM_CHECKDEVICES, 0, 0);
     return starts;
 }
 
@@ -87,16 +92,24 @@ void CloseDeviceMixer(DeviceLock& lock) {
 
 // A lock whose mixer is not open makes no mixer call at all, here and in
 // SetControlValue: a null handle would name mixer device 0, another device.
-DWORD GetControlValue(DeviceLock& lock, DWORD controlId) {
-    DWORD value = 0;
+bool ReadControlValue(DeviceLock& lock, DWORD controlId, DWORD* value) {
+    *value = 0;
     if (!lock.mixer)
-        return 0;
-    MIXERCONTROLDETAILS details = Details(controlId, &value);
+        return false;
+    MIXERCONTROLDETAILS details = Details(controlId, value);
     MMRESULT result = mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(lock.mixer), &details,
                                               MIXER_GETCONTROLDETAILSF_VALUE);
     // An unplugged device fails on every poll pass: one line per run.
     if (StartsFailureRun(&lock.readFailure, result))
         ReportError(result, " getting line info for ", lock, "");
+    if (result != MMSYSERR_NOERROR)
+        *value = 0;
+    return result == MMSYSERR_NOERROR;
+}
+
+DWORD GetControlValue(DeviceLock& lock, DWORD controlId) {
+    DWORD value = 0;
+    ReadControlValue(lock, controlId, &value);
     return value;
 }
 
@@ -108,4 +121,16 @@ void SetControlValue(DeviceLock& lock, DWORD controlId, DWORD value) {
                                              MIXER_SETCONTROLDETAILSF_VALUE);
     if (StartsFailureRun(&lock.writeFailure, result))
         ReportError(result, " setting line info for ", lock, "");
+}
+
+bool DeviceHasGone(MMRESULT result) {
+    return result == MMSYSERR_NODRIVER || result == MMSYSERR_BADDEVICEID ||
+           result == MMSYSERR_INVALHANDLE;
+}
+
+bool MixerHasGone(DeviceLock& lock) {
+    DWORD value = 0;
+    MIXERCONTROLDETAILS details = Details(lock.muteControlId, &value);
+    return DeviceHasGone(mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(lock.mixer), &details,
+                                                 MIXER_GETCONTROLDETAILSF_VALUE));
 }

@@ -21,4 +21,16 @@ void CloseDeviceMixer(DeviceLock& lock);
 // The control's current value; 0 when the read fails.
 DWORD GetControlValue(DeviceLock& lock, DWORD controlId);
 
+// The same, telling whether there was a value: false, with 0, when the read
+// failed or the lock has no open mixer.
+bool ReadControlValue(DeviceLock& lock, DWORD controlId, DWORD* value);
+
 void SetControlValue(DeviceLock& lock, DWORD controlId, DWORD value);
+
+// Whether a call failed because its device has gone: its handle stays dead
+// even when the device comes back.
+bool DeviceHasGone(MMRESULT result);
+
+// Whether the lock's open mixer belongs to a device that has gone. Writes no
+// line: it is asked when the device set has changed.
+bool MixerHasGone(DeviceLock& lock);

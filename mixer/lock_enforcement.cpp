@@ -20,12 +20,15 @@ void OnVolumeChange(int device, DeviceLock& lock) {
 }
 
 // Shared by the notification and the poll: restore the held state, or with
-// the lock off take the device's state over.
-void HoldOrFollowMute(int device, DeviceLock& lock, DWORD mute) {
+// the lock off take the device's state over. A failed read counts as "not
+// muted" for the lock, but is never taken over: the held state would be lost.
+void HoldOrFollowMute(int device, DeviceLock& lock, DWORD mute, bool read) {
     if ((lock.flags & LOCK_MUTE) && MuteStateDiffers(mute, lock.lockedMute)) {
         SetControlValue(lock, lock.muteControlId, static_cast<DWORD>(lock.lockedMute));
         return;
     }
+    if (!read)
+        return;
     lock.lockedMute = static_cast<LONG>(mute);
     if (device == SelectedDeviceIndex())
         ShowPageMuted(mute);
@@ -35,11 +38,29 @@ void HoldOrFollowMute(int device, DeviceLock& lock, DWORD mute) {
 
 void ActivateLock(int device) {
     DeviceLock& lock = DeviceLockTable[device];
-    OpenDeviceMixer(device, lock);
+    if (IsConnected(lock))
+        OpenDeviceMixer(lock.waveInId, lock);
     lock.flags |= LOCK_ACTIVE;
     // The mute switch is left to the poll pass after this batch of messages.
     if (lock.flags & LOCK_VOLUME)
         SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
+}
+
+void HoldArrivedLock(DeviceLock& lock) {
+    if (!(lock.flags & LOCK_ACTIVE) || !IsConnected(lock))
+        return;
+    CloseDeviceMixer(lock);
+    OpenDeviceMixer(lock.waveInId, lock);
+    // Connecting is when the system and other programs reset the level:
+    // both held values go to the device at once, not at the next change.
+    if (lock.flags & LOCK_VOLUME)
+        SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
+    if (lock.flags & LOCK_MUTE)
+        SetControlValue(lock, lock.muteControlId, static_cast<DWORD>(lock.lockedMute));
+}
+
+void ReleaseDepartedLock(DeviceLock& lock) {
+    CloseDeviceMixer(lock);
 }
 
 bool OnMixerControlChange(HMIXER mixer, DWORD controlId) {
@@ -67,7 +88,9 @@ bool OnMixerControlChange(HMIXER mixer, DWORD controlId) {
     } else if (controlId == lock.muteControlId) {
         DiagText("Mute state changed!");
         DiagEndLine();
-        HoldOrFollowMute(device, lock, GetControlValue(lock, lock.muteControlId));
+        DWORD mute = 0;
+        bool read = ReadControlValue(lock, lock.muteControlId, &mute);
+        HoldOrFollowMute(device, lock, mute, read);
     }
     return true;
 }
@@ -77,8 +100,9 @@ void PollMuteLocks() {
         DeviceLock& lock = DeviceLockTable[device];
         if (!(lock.flags & LOCK_ACTIVE))
             continue;
-        DWORD mute = GetControlValue(lock, lock.muteControlId);
+        DWORD mute = 0;
+        bool read = ReadControlValue(lock, lock.muteControlId, &mute);
         if (MuteStateDiffers(mute, lock.lockedMute))
-            HoldOrFollowMute(device, lock, mute);
+            HoldOrFollowMute(device, lock, mute, read);
     }
 }

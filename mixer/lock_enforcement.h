@@ -3,9 +3,21 @@
 
 #include <windows.h>
 
+#include "core/device_lock.h"
+
 // Starts the lock of a device whose tab has just been added: opens its mixer,
-// marks it active and applies the held volume.
+// marks it active and applies the held volume. A lock whose device is not
+// connected only becomes active: it waits for its device.
 void ActivateLock(int device);
+
+// The device of a record has arrived (new, or back) under its current id: a
+// lock waiting for it opens its mixer and writes the held volume and mute
+// state at once. Nothing happens for a device without a lock.
+void HoldArrivedLock(DeviceLock& lock);
+
+// The device of a record has gone: its mixer is closed; the lock keeps its
+// settings and waits.
+void ReleaseDepartedLock(DeviceLock& lock);
 
 // MM_MIXM_CONTROL_CHANGE on the main window. False when no lock holds the
 // mixer handle: the message is then answered 0 without default processing.

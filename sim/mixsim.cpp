@@ -19,6 +19,11 @@ const char kHelp[] =
     "  reset                          remove every device, close every handle, empty the log\n"
     "  add NAME                       add a device; prints its index\n"
     "  remove INDEX                   remove a device; later ones move down one index\n"
+    "  plug NAME [INDEX]              connect a device, as a user plugs one in: add it\n"
+    "                                 (at INDEX, moving the later ones up), then tell\n"
+    "                                 every window (WM_DEVICECHANGE); prints its index\n"
+    "  unplug INDEX                   disconnect a device: remove it, then tell every\n"
+    "                                 window; its open handles stay dead\n"
     "  list                           one line per device\n"
     "  get INDEX volume|mute          print the stored value (not logged)\n"
     "  set INDEX volume|mute VALUE    set it as another program would: through the\n"
@@ -196,13 +201,30 @@ int run(int argc, char** argv) {
         return kOk;
     }
 
+    if (strcmp(cmd, "plug") == 0) {
+        if (nargs != 1 && nargs != 2)
+            return usage("plug takes a name and an optional index");
+        if (strlen(args[0]) > SIM_MAX_NAME)
+            return usage("name longer than 31 characters");
+        DWORD at = (DWORD)SimDeviceCount();
+        if (nargs == 2 && (!parseNumber(args[1], &at) || at >= SIM_MAX_DEVICES))
+            return usage("bad device index");
+        int index = SimInsertDevice((int)at, args[0]);
+        if (index < 0)
+            return fail("could not add the device there");
+        SimAnnounceDeviceChange();
+        printf("%d\n", index);
+        return kOk;
+    }
+
     // Everything else starts with a device index.
     struct Shape {
         const char* name;
         int nargs;
     };
-    static const Shape shapes[] = {{"remove", 1}, {"get", 2}, {"set", 3},     {"poke", 3},
-                                   {"fault", 3},  {"ids", 3}, {"quantum", 2}, {"notify", 2}};
+    static const Shape shapes[] = {{"remove", 1}, {"unplug", 1},  {"get", 2},
+                                   {"set", 3},    {"poke", 3},    {"fault", 3},
+                                   {"ids", 3},    {"quantum", 2}, {"notify", 2}};
     const Shape* shape = NULL;
     for (const Shape& s : shapes) {
         if (strcmp(cmd, s.name) == 0)
@@ -218,6 +240,12 @@ int run(int argc, char** argv) {
 
     if (strcmp(cmd, "remove") == 0)
         return SimRemoveDevice(index) == 0 ? kOk : fail("could not remove the device");
+    if (strcmp(cmd, "unplug") == 0) {
+        if (SimRemoveDevice(index) != 0)
+            return fail("could not remove the device");
+        SimAnnounceDeviceChange();
+        return kOk;
+    }
 
     if (strcmp(cmd, "get") == 0 || strcmp(cmd, "set") == 0 || strcmp(cmd, "poke") == 0) {
         int control = parseControl(args[1]);

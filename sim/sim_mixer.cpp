@@ -5,6 +5,7 @@
 #define _WINMM_ // we define the winmm functions here, not import them
 #include "sim/sim_mixer.h"
 
+#include <dbt.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -516,22 +517,60 @@ void __cdecl SimReset(void) {
     unlockState();
 }
 
+namespace {
+
+// With the state locked: inserts a device at index, moving the devices from
+// there (and the handles open on them) up one index.
+int insertDevice(Shared* s, int index, const char* name) {
+    if (s->deviceCount >= SIM_MAX_DEVICES || index < 0 || index > s->deviceCount)
+        return -1;
+    memmove(&s->devices[index + 1], &s->devices[index], (s->deviceCount - index) * sizeof(Device));
+    s->deviceCount++;
+    Device* d = &s->devices[index];
+    memset(d, 0, sizeof(*d));
+    copyName(d->name, name);
+    d->volumeId = 0;
+    d->muteId = 1;
+    d->notify = TRUE;
+    for (int i = 0; i < SIM_MAX_HANDLES; ++i) {
+        Slot* slot = &s->slots[i];
+        if (slot->handle != 0 && slot->device >= index)
+            slot->device++;
+    }
+    return index;
+}
+
+} // namespace
+
 int __cdecl SimAddDevice(const char* name) {
     Shared* s = lockState();
     if (!s)
         return -1;
-    int index = -1;
-    if (s->deviceCount < SIM_MAX_DEVICES) {
-        index = s->deviceCount++;
-        Device* d = &s->devices[index];
-        memset(d, 0, sizeof(*d));
-        copyName(d->name, name);
-        d->volumeId = 0;
-        d->muteId = 1;
-        d->notify = TRUE;
-    }
+    int index = insertDevice(s, s->deviceCount, name);
     unlockState();
     return index;
+}
+
+int __cdecl SimInsertDevice(int index, const char* name) {
+    Shared* s = lockState();
+    if (!s)
+        return -1;
+    int r = insertDevice(s, index, name);
+    unlockState();
+    return r;
+}
+
+namespace {
+
+BOOL CALLBACK announceTo(HWND window, LPARAM) {
+    PostMessageA(window, WM_DEVICECHANGE, DBT_DEVNODES_CHANGED, 0);
+    return TRUE;
+}
+
+} // namespace
+
+void __cdecl SimAnnounceDeviceChange(void) {
+    EnumWindows(announceTo, 0);
 }
 
 int __cdecl SimRemoveDevice(int index) {

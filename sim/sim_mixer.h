@@ -93,12 +93,22 @@ void __cdecl SimReset(void);
 // -1 when SIM_MAX_DEVICES exist already.
 int __cdecl SimAddDevice(const char* name);
 
+// Inserts a device at index (0 to the count), as SimAddDevice makes it; the
+// devices from that index on move up one index, and handles open on them
+// follow them. Returns index, or -1 when the index is bad or there is no room.
+int __cdecl SimInsertDevice(int index, const char* name);
+
 // Removes a device; later devices move down one index. Handles open on it
 // stay open but their calls fail with MMSYSERR_NODRIVER; handles on later
 // devices follow their device. Returns 0, or -1 for a bad index.
 int __cdecl SimRemoveDevice(int index);
 
 int __cdecl SimDeviceCount(void);
+
+// What the system does after a device has come or gone: posts WM_DEVICECHANGE
+// with DBT_DEVNODES_CHANGED to every top-level window. Adding, inserting and
+// removing announce nothing themselves.
+void __cdecl SimAnnounceDeviceChange(void);
 
 // Fills *out; returns 0, or -1 for a bad index.
 int __cdecl SimGetDevice(int index, SimDeviceInfo* out);

@@ -21,6 +21,8 @@ void ComputeLayout(int cx, int cy, ControlPlacement placements[LAYOUT_COUNT]) {
         {IDC_MUTELOCK, 10, 20, 140, 20, MOVE_AND_SIZE},
         {IDC_MUTED, w - 130, 20, 120, 20, MOVE_AND_SIZE},
         {IDC_CREDITS, 10, cy - 35, 190, 30, MOVE_AND_SIZE},
+        // Beside the credit label, below the page.
+        {IDC_NOTCONNECTED, 205, cy - 35, cx - 215, 30, MOVE_AND_SIZE},
     };
     for (int i = 0; i < LAYOUT_COUNT; ++i)
         placements[i] = table[i];

@@ -16,6 +16,9 @@ const char WELCOME_TEXT[] =
     "You don't currently have any device locks configured.\r\n"
     "Click on the '+' tab to select a new device to configure.\r\n\r\n" KESTRUNE_COPYRIGHT;
 
+// Two short lines, to fit beside the credit label.
+const char NOT_CONNECTED_TEXT[] = "Device not connected: the lock\nholds again when it is back.";
+
 void ShowVolumeText(int percent) {
     char text[16];
     wsprintfA(text, "%d", percent);
@@ -40,18 +43,25 @@ void ShowLockPage(DeviceLock& lock) {
     ShowWindow(controlWindows[IDC_VOLGROUP], SW_SHOW);
     ShowWindow(controlWindows[IDC_MUTEGROUP], SW_SHOW);
 
+    // A device that is not connected cannot be read: its page shows what
+    // the lock holds, and says that it waits.
+    bool connected = IsConnected(lock);
+    SetWindowTextA(controlWindows[IDC_NOTCONNECTED], NOT_CONNECTED_TEXT);
+    ShowWindow(controlWindows[IDC_NOTCONNECTED], connected ? SW_HIDE : SW_SHOW);
+
     // A lock that is off shows the device's own value, greyed out.
     bool volumeLocked = (lock.flags & LOCK_VOLUME) != 0;
-    int percent = volumeLocked ? LevelToPercent(lock.lockedVolume)
-                               : DeviceLevelToPercent(GetControlValue(lock, lock.volumeControlId));
+    int percent = volumeLocked || !connected
+                      ? LevelToPercent(lock.lockedVolume)
+                      : DeviceLevelToPercent(GetControlValue(lock, lock.volumeControlId));
     EnableVolumeControls(volumeLocked);
     ShowPageVolume(percent);
     SendMessageA(controlWindows[IDC_VOLLOCK], BM_SETCHECK,
                  volumeLocked ? BST_CHECKED : BST_UNCHECKED, 0);
 
     bool muteLocked = (lock.flags & LOCK_MUTE) != 0;
-    unsigned long mute = muteLocked ? static_cast<unsigned long>(lock.lockedMute)
-                                    : GetControlValue(lock, lock.muteControlId);
+    unsigned long mute = muteLocked || !connected ? static_cast<unsigned long>(lock.lockedMute)
+                                                  : GetControlValue(lock, lock.muteControlId);
     EnableMutedBox(muteLocked);
     ShowPageMuted(mute);
     SendMessageA(controlWindows[IDC_MUTELOCK], BM_SETCHECK,
@@ -61,6 +71,7 @@ void ShowLockPage(DeviceLock& lock) {
 void ShowWelcomePage() {
     SetWindowTextA(controlWindows[IDC_WELCOME], WELCOME_TEXT);
     ShowWindow(controlWindows[IDC_WELCOME], SW_SHOW);
+    ShowWindow(controlWindows[IDC_NOTCONNECTED], SW_HIDE);
     ShowWindow(controlWindows[IDC_VOLGROUP], SW_HIDE);
     ShowWindow(controlWindows[IDC_MUTEGROUP], SW_HIDE);
 }

@@ -125,8 +125,12 @@ void InsertInitialTabs() {
 }
 
 bool AddLockTab(LPARAM device) {
-    // A forged index would reach past the table.
+    // A forged index would reach past the table. A device that is not
+    // connected gets a tab only for a lock that already waits for it (one
+    // read from the file): a pick made just before it went is dropped.
     if (!IsDeviceIndex(device))
+        return false;
+    if (!IsConnected(DeviceLockTable[device]) && !(DeviceLockTable[device].flags & LOCK_ACTIVE))
         return false;
 
     int count = TabCount();
@@ -208,6 +212,7 @@ void DrawTab(const DRAWITEMSTRUCT& item) {
     tabItem.pszText = text;
     tabItem.cchTextMax = TAB_TEXT_SIZE;
     SendMessageA(Tabs(), TCM_GETITEMA, item.itemID, reinterpret_cast<LPARAM>(&tabItem));
+    LPARAM device = tabItem.lParam;
 
     // The selected tab is drawn last, so it has the final say on the button.
     // The button is only moved, shown or hidden when that changes something:
@@ -217,7 +222,7 @@ void DrawTab(const DRAWITEMSTRUCT& item) {
     RECT textRect = item.rcItem;
     HWND closeButton = controlWindows[IDC_CLOSETAB];
     bool isSelected = static_cast<int>(item.itemID) == selected;
-    bool isLockTab = tabItem.lParam >= 0;
+    bool isLockTab = device >= 0;
     if (isSelected && isLockTab) {
         textRect.left += TEXT_INSET_LEFT;
         textRect.right -= TEXT_INSET_RIGHT;
@@ -233,8 +238,17 @@ void DrawTab(const DRAWITEMSTRUCT& item) {
     } else if ((isSelected || !SelectedLockTabInView(selected)) && IsWindowVisible(closeButton)) {
         ShowWindow(closeButton, SW_HIDE);
     }
+    // A lock waiting for its device has its name greyed out.
+    bool waiting = IsDeviceIndex(device) && !IsConnected(DeviceLockTable[device]);
+    COLORREF textColor = waiting ? SetTextColor(item.hDC, GetSysColor(COLOR_GRAYTEXT)) : 0;
     DrawTextA(item.hDC, text, -1, &textRect,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    if (waiting)
+        SetTextColor(item.hDC, textColor);
+}
+
+void RepaintLockTabs() {
+    RepaintTabs();
 }
 
 void DrawCloseButton(const DRAWITEMSTRUCT& item) {

@@ -24,4 +24,6 @@ void OnTabSelChanging();
 void OnTabSelChange();
 
 void DrawTab(const DRAWITEMSTRUCT& item);
+// Draws every tab again: a device has come or gone.
+void RepaintLockTabs();
 void DrawCloseButton(const DRAWITEMSTRUCT& item);

@@ -8,6 +8,7 @@
 #include "core/scope_guards.h"
 #include "core/version.h"
 #include "mixer/lock_enforcement.h"
+#include "ui/device_watch.h"
 #include "ui/layout.h"
 #include "ui/message_result.h"
 #include "ui/lock_page.h"
@@ -57,6 +58,8 @@ const ControlEntry CONTROLS[] = {
     {IDC_MUTED, "Button", "Device Muted:", CHILD | BS_LEFTTEXT | BS_AUTOCHECKBOX, WS_EX_TRANSPARENT,
      IDC_MUTEGROUP, 19, 180, 130, 20},
     {IDC_CREDITS, "Static", CREDITS_TEXT, CHILD, WS_EX_TRANSPARENT, IDC_TABS, 215, 225, 173, 30},
+    // Hidden until the page of a lock whose device is not connected shows.
+    {IDC_NOTCONNECTED, "Static", "", WS_CHILD, WS_EX_TRANSPARENT, IDC_TABS, 205, 171, 185, 30},
 };
 
 // Stays 0 if the shell never registered it; no message has the number 0.
@@ -127,6 +130,7 @@ MessageResult OnCreate(HWND window) {
         SetFont(id, mainFont);
     SetFont(IDC_TABS, smallFont);
     SetFont(IDC_CREDITS, smallFont);
+    SetFont(IDC_NOTCONNECTED, smallFont);
     SetFont(IDC_CLOSETAB, tinyFont);
 
     CreateTrayMenu();
@@ -211,9 +215,11 @@ MessageResult OnEndSession(bool ending) {
 
 // Only a tick that comes while a modal loop runs polls: one queued before the
 // loop ended is left to the main loop's own poll.
-MessageResult OnTimer(UINT_PTR timer) {
+MessageResult OnTimer(HWND window, UINT_PTR timer) {
     if (timer == MODAL_POLL_TIMER && InModalLoop())
         PollMuteLocks();
+    else
+        OnDeviceTimer(window, timer);
     return PASS_ON;
 }
 
@@ -281,7 +287,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_ENTERSIZEMOVE: result = OnEnterModalLoop(); break;
     case WM_EXITMENULOOP:
     case WM_EXITSIZEMOVE: result = OnExitModalLoop(); break;
-    case WM_TIMER: result = OnTimer(wParam); break;
+    case WM_TIMER: result = OnTimer(window, wParam); break;
+    case WM_DEVICECHANGE: result = OnDeviceChange(window, wParam); break;
+    case WM_CHECKDEVICES: result = OnCheckDevices(window); break;
     case WM_DESTROY: result = OnDestroy(); break;
     default: result = OnRegisteredMessage(message); break;
     }

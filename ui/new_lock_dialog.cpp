@@ -61,6 +61,30 @@ const ChildEntry CHILDREN[] = {
      WIDE, LIST_HEIGHT},
 };
 
+// The devices connected now, in wave-input order; each item carries its
+// record's index, which WM_ADDLOCK names. The device chosen last stays
+// chosen while it is listed.
+void FillDeviceList(const DeviceLock* locks, int count) {
+    HWND list = dialog.controls[IDC_DLG_DEVICES];
+    LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
+    LRESULT chosen = selected == CB_ERR ? CB_ERR : SendMessageA(list, CB_GETITEMDATA, selected, 0);
+    SendMessageA(list, CB_RESETCONTENT, 0, 0);
+    int keep = 0;
+    for (int waveInId = 0;; ++waveInId) {
+        int device = 0;
+        while (device < count && locks[device].waveInId != waveInId)
+            ++device;
+        if (device == count)
+            break;
+        LRESULT item =
+            SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(locks[device].deviceName));
+        SendMessageA(list, CB_SETITEMDATA, item, device);
+        if (device == chosen)
+            keep = static_cast<int>(item);
+    }
+    SendMessageA(list, CB_SETCURSEL, keep, 0);
+}
+
 MessageResult OnCreate(HWND window) {
     // Created at 290 x 100 as its outer size: that becomes its client area.
     GrowToClientSizeAndCentre(window);
@@ -71,12 +95,7 @@ MessageResult OnCreate(HWND window) {
             entry.width, entry.height, window,
             reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), dialog.instance, nullptr);
 
-    // Unsorted and in index order, so an item's index is its device index.
-    HWND list = dialog.controls[IDC_DLG_DEVICES];
-    for (int device = 0; device < dialog.count; ++device)
-        SendMessageA(list, CB_ADDSTRING, 0,
-                     reinterpret_cast<LPARAM>(dialog.locks[device].deviceName));
-    SendMessageA(list, CB_SETCURSEL, 0, 0);
+    FillDeviceList(dialog.locks, dialog.count);
 
     // The font lives until WM_DESTROY; the device context only for its size.
     WindowDC dc(window);
@@ -90,9 +109,10 @@ MessageResult OnCreate(HWND window) {
 // Both messages are posted: the main window adds the lock while the dialog
 // is still up, then the dialog hides itself.
 void Confirm(HWND window) {
-    LRESULT selected = SendMessageA(dialog.controls[IDC_DLG_DEVICES], CB_GETCURSEL, 0, 0);
+    HWND list = dialog.controls[IDC_DLG_DEVICES];
+    LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
     if (selected != CB_ERR)
-        PostMessageA(dialog.owner, WM_ADDLOCK, 0, selected);
+        PostMessageA(dialog.owner, WM_ADDLOCK, 0, SendMessageA(list, CB_GETITEMDATA, selected, 0));
     PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
@@ -172,6 +192,7 @@ void ShowNewLockDialog() {
     // Without a picker nothing would enable the owner again.
     if (!newLockDialogWindow)
         return;
+    RefreshNewLockDialog();
     ShowWindow(newLockDialogWindow, SW_SHOW);
     EnableWindow(dialog.owner, FALSE);
 }
@@ -180,4 +201,11 @@ void HideNewLockDialog() {
     EnableWindow(dialog.owner, TRUE);
     SetActiveWindow(dialog.owner);
     ShowWindow(newLockDialogWindow, SW_HIDE);
+}
+
+void RefreshNewLockDialog() {
+    // The table may have grown, and moved, since the dialog was made.
+    dialog.locks = DeviceLockTable;
+    dialog.count = deviceCount;
+    FillDeviceList(dialog.locks, dialog.count);
 }

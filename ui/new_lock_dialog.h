@@ -23,3 +23,7 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
 // enables the owner again, gives it the focus and hides the dialog.
 void ShowNewLockDialog();
 void HideNewLockDialog();
+
+// Lists the devices connected now again: each time the picker is shown, and
+// when devices come or go while it is up.
+void RefreshNewLockDialog();

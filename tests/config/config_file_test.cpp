@@ -197,15 +197,16 @@ TEST_F(ConfigFile, LoadsEachFixtureAsDescribed) {
          {4},
          {{4, LOCK_MUTE | LOCK_ACTIVE, 1969, -1}},
          {}},
+        // A name that matches no connected device waits in a record of its own.
         {"name differing only in case",
          "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=desk microphone\r\n",
-         {},
-         {{0, 0, 0, 0}},
+         {5},
+         {{0, 0, 0, 0}, {5, VOL_ACTIVE, 65535, 0}},
          {caseDiffers}},
         {"a name that is longer than any device name",
          "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=Desk Microphone 2\r\n",
-         {},
-         {{0, 0, 0, 0}},
+         {5},
+         {{0, 0, 0, 0}, {5, VOL_ACTIVE, 65535, 0}},
          {{"Kestrune -- Error",
            "Previously configured device not found!\r\n\"Desk Microphone 2\""}}},
         {"two sections for one device: the first wins",
@@ -224,8 +225,8 @@ TEST_F(ConfigFile, LoadsEachFixtureAsDescribed) {
         {"boxes keep loading the sections after them",
          "[default]\r\nconfiguredLocks=3\r\n[Lock 1]\r\ndeviceName=Gone Mic\r\n"
          "[Lock 2]\r\ndeviceName=desk microphone\r\n[Lock 3]\r\ndeviceName=Line In\r\n",
-         {2},
-         {{2, VOL_ACTIVE, 65535, 0}},
+         {5, 6, 2},
+         {{2, VOL_ACTIVE, 65535, 0}, {5, VOL_ACTIVE, 65535, 0}, {6, VOL_ACTIVE, 65535, 0}},
          {{"Kestrune -- Error", "Previously configured device not found!\r\n\"Gone Mic\""},
           caseDiffers}},
     };
@@ -327,9 +328,10 @@ TEST_F(ConfigFile, SectionNamesBeyondTheBufferAreNotLoaded) {
 }
 
 // A lock whose device is absent (a headset not plugged in) is reported as
-// before but kept with its values, and saved after the active locks, in the
-// order of the file; a second section for the same absent name is kept once.
-TEST_F(ConfigFile, LockOfAnAbsentDeviceIsKeptAndSavedAfterTheActiveOnes) {
+// before and waits, with its values, in a record after those of the devices
+// present, in the order of the file: it gets a tab, and is saved after the
+// others. A second section for the same absent name is a duplicate.
+TEST_F(ConfigFile, LockOfAnAbsentDeviceWaitsAndIsSavedAfterTheConnectedOnes) {
     ASSERT_TRUE(WriteFileBytes(
         path_, "[default]\r\nconfiguredLocks=6\r\n"
                "[Lock 1]\r\ndeviceName=USB Headset\r\nvolEnabled=false\r\nvolume=150\r\n"
@@ -346,7 +348,12 @@ TEST_F(ConfigFile, LockOfAnAbsentDeviceIsKeptAndSavedAfterTheActiveOnes) {
     EXPECT_EQ(boxes[2].text, "Previously configured device not found!\r\n\"USB Headset\"");
     EXPECT_EQ(boxes[3].text, "Duplicate device configuration found!\r\n\"Line In\"\r\n"
                              "Ignoring duplicates");
-    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{2, 0}));
+    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{5, 2, 6, 0}));
+    ASSERT_EQ(deviceCount, 7);
+    EXPECT_STREQ(DeviceLockTable[5].deviceName, "USB Headset");
+    EXPECT_FALSE(IsConnected(DeviceLockTable[5]));
+    ExpectLock({5, LOCK_ACTIVE | LOCK_MUTE, 65535, -1}, "the waiting headset");
+    EXPECT_STREQ(DeviceLockTable[6].deviceName, "Bluetooth Mic");
 
     SaveConfigFile(path_.c_str());
     const char* expected[][5] = {
@@ -370,8 +377,46 @@ TEST_F(ConfigFile, LockOfAnAbsentDeviceIsKeptAndSavedAfterTheActiveOnes) {
     Fresh();
     ASSERT_TRUE(WriteFileBytes(path_, ReadFileBytes(directories_[0] + "\\config.ini")));
     Load();
-    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{0, 2, 5}));
+    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{0, 2, 5, 6}));
     ExpectLock({5, LOCK_ACTIVE | LOCK_MUTE, 65535, -1}, "the headset back");
+    EXPECT_TRUE(IsConnected(DeviceLockTable[5]));
+}
+
+// A start in the tray tells of no missing device: the waiting tab does. A
+// duplicate is still reported. A name too long for any device cannot wait
+// in a record; it is kept as read and saved after the records.
+TEST_F(ConfigFile, QuietLoadShowsNoMissingDeviceAndKeepsOverlongNames) {
+    const std::string overlong(40, 'M');
+    ASSERT_TRUE(WriteFileBytes(path_, "[default]\r\nconfiguredLocks=4\r\n"
+                                      "[Lock 1]\r\ndeviceName=" +
+                                          overlong +
+                                          "\r\nvolume=20\r\n"
+                                          "[Lock 2]\r\ndeviceName=USB Headset\r\n"
+                                          "[Lock 3]\r\ndeviceName=Line In\r\n"
+                                          "[Lock 4]\r\ndeviceName=Line In\r\n"));
+    std::vector<SeenBox> boxes;
+    {
+        MessageBoxCloser closer;
+        LoadConfigFile(path_.c_str(), QUIET_MISSING_DEVICES);
+        DrainMessages();
+        boxes = closer.Boxes();
+    }
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Duplicate device configuration found!\r\n\"Line In\"\r\n"
+                             "Ignoring duplicates");
+    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{5, 2}));
+    EXPECT_EQ(deviceCount, 6) << "the overlong name has no record";
+
+    SaveConfigFile(path_.c_str());
+    const char* expectedNames[] = {"Line In", "USB Headset", overlong.c_str()};
+    EXPECT_EQ(GetPrivateProfileIntA("default", "configuredLocks", -1, path_.c_str()), 3u);
+    for (int n = 1; n <= 3; ++n) {
+        char value[64] = "";
+        GetPrivateProfileStringA(("Lock " + std::to_string(n)).c_str(), "deviceName", "", value,
+                                 sizeof value, path_.c_str());
+        EXPECT_STREQ(value, expectedNames[n - 1]) << "Lock " << n;
+    }
+    EXPECT_EQ(GetPrivateProfileIntA("Lock 3", "volume", -1, path_.c_str()), 20u);
 }
 
 TEST_F(ConfigFile, ReadOnlyFileCountsAsPresent) {

@@ -133,7 +133,7 @@ TEST_F(FaultJourney, AMixerThatWillNotOpenKeepsItsTabAndTheProgramRunsQuietly) {
     EXPECT_EQ(ReadFileBytes(config_), ConfigText({{HEADSET_MIC, true, held, true, true}}, 1));
 }
 
-TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedAndKeptAtTheNextSave) {
+TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedWaitsAndIsKeptAtTheNextSave) {
     SimAddDevice(HEADSET_MIC);
     SimAddDevice(DESK_MIC);
     const std::string lockSections = "[Lock 1]\r\ndeviceName=Old Webcam Mic\r\nvolEnabled=true\r\n"
@@ -154,15 +154,17 @@ TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedAndKeptAtTheNextSave) 
     HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
     ASSERT_NE(window, nullptr);
     MainControls main = FindMainControls(window);
-    EXPECT_TRUE(WaitUntil([&] { return TabTexts(main.tabs) == Strip({DESK_MIC, "+"}); }));
-    EXPECT_EQ(TabTexts(main.tabs), Strip({DESK_MIC, "+"}));
+    // The lock of the absent device waits in a tab of its own, in its place.
+    const std::vector<std::string> strip = Strip({"Old Webcam Mic", DESK_MIC, "+"});
+    EXPECT_TRUE(WaitUntil([&] { return TabTexts(main.tabs) == strip; }));
+    EXPECT_EQ(TabTexts(main.tabs), strip);
     EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(25)); }));
     EXPECT_EQ(SimGetVolume(0), 0u);
     EXPECT_TRUE(WaitForMessageBox(kestrune.Id(), 300) == nullptr) << "a second box came";
 
     EndWithAltF4(kestrune, window);
-    // The active lock moves up to section 1; the lock of the absent device
-    // is kept, with its values, after it.
+    // The connected device's lock moves up to section 1; the lock of the
+    // absent device is kept, with its values, after it.
     EXPECT_EQ(ReadFileBytes(config_),
               "[default]\r\nconfiguredLocks=2\r\n"
               "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=true\r\n"

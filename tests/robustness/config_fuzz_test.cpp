@@ -201,11 +201,19 @@ struct LoadResult {
     LONG mute[DEVICE_TOTAL] = {};
     // The stored percentage of each accepted section, for the reference.
     long long storedPercent[DEVICE_TOTAL] = {};
-    // Names of absent devices, each once, in file order: their locks are kept.
+    // Names of absent devices, each once, in file order: those that fit a
+    // device name wait in records after the devices', the others are kept.
+    std::vector<std::string> waiting;
     std::vector<std::string> kept;
+    // Both, in the order a save writes them.
+    std::vector<std::string> Absent() const {
+        std::vector<std::string> absent(waiting);
+        absent.insert(absent.end(), kept.begin(), kept.end());
+        return absent;
+    }
 };
 
-// What loading a saved file shows: one "not found" box per kept lock.
+// What loading a saved file shows: one "not found" box per absent lock.
 std::string KeptBoxesText(const std::vector<std::string>& kept);
 
 std::vector<SeenBox>* recordedBoxes = nullptr;
@@ -277,8 +285,15 @@ LoadResult ReferenceLoad(const std::string& path) {
             if (strcmp(DEVICE_NAMES[i], name) == 0)
                 device = i;
         if (device < 0) {
-            if (std::find(result.kept.begin(), result.kept.end(), name) == result.kept.end())
-                result.kept.push_back(name);
+            // A name that fits a device's waits for it in a record of its own,
+            // numbered after the devices; the first section of a name counts.
+            bool fits = strlen(name) < DEVICE_NAME_SIZE;
+            std::vector<std::string>& absent = fits ? result.waiting : result.kept;
+            if (std::find(absent.begin(), absent.end(), name) == absent.end()) {
+                absent.push_back(name);
+                if (fits)
+                    result.posted.push_back(DEVICE_TOTAL + static_cast<int>(absent.size()) - 1);
+            }
             result.boxes.push_back({"Kestrune -- Error", std::string("Previously configured device "
                                                                      "not found!\r\n\"") +
                                                              name + "\""});
@@ -342,13 +357,15 @@ void CheckOneFile(const std::string& path, const LoadResult& program, const Load
 
     SaveConfigFile(path.c_str());
     LoadResult again = ProgramLoad(path);
-    EXPECT_EQ(BoxesText(again.boxes), KeptBoxesText(reference.kept))
+    EXPECT_EQ(BoxesText(again.boxes), KeptBoxesText(reference.Absent()))
         << "the saved file does not load cleanly";
     std::vector<int> active;
     for (int i = 0; i < DEVICE_TOTAL; ++i)
         if (program.flags[i] & LOCK_ACTIVE)
             active.push_back(i);
-    EXPECT_EQ(again.posted, active) << "saved locks come back in device order";
+    for (size_t i = 0; i < reference.waiting.size(); ++i)
+        active.push_back(DEVICE_TOTAL + static_cast<int>(i));
+    EXPECT_EQ(again.posted, active) << "saved locks come back in record order";
     for (int i = 0; i < DEVICE_TOTAL; ++i) {
         SCOPED_TRACE("reloaded device " + std::to_string(i));
         EXPECT_EQ(again.flags[i], program.flags[i]);
@@ -508,7 +525,7 @@ TEST_F(ConfigFuzz, RealStartsAnswerEveryBoxEndWithStatusZeroAndLeaveAFileThatLoa
         EXPECT_EQ(status, 0u);
 
         LoadResult reloaded = ProgramLoad(config);
-        EXPECT_EQ(BoxesText(reloaded.boxes), KeptBoxesText(expected.kept))
+        EXPECT_EQ(BoxesText(reloaded.boxes), KeptBoxesText(expected.Absent()))
             << "the saved file does not load cleanly";
         std::vector<int> active(expected.posted);
         std::sort(active.begin(), active.end());

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string.h>
+
+#include <string>
+
 #include "core/device_lock.h"
 
 TEST(Conversions, EveryPercentageSurvivesTheRoundTrip) {
@@ -49,6 +53,7 @@ TEST(DeviceLockTable, StartsZeroFilled) {
         EXPECT_EQ(lock.volumeControlId, 0u);
         EXPECT_EQ(lock.muteControlId, 0u);
         EXPECT_EQ(lock.deviceName[0], '\0');
+        EXPECT_EQ(lock.waveInId, i) << "record i is wave-input device i at start";
     }
     CreateDeviceLockTable(0);
     EXPECT_EQ(deviceCount, 0);
@@ -60,4 +65,46 @@ TEST(DeviceLockTable, NoMemoryForItLeavesNoTableAndNoDevices) {
     EXPECT_FALSE(CreateDeviceLockTable(2147483647));
     EXPECT_EQ(deviceCount, 0);
     EXPECT_EQ(DeviceLockTable, nullptr);
+}
+
+// Records added while the program runs keep the ones before them, whatever
+// the table's growth does to its memory.
+TEST(DeviceLockTable, AddedRecordsKeepTheOnesBefore) {
+    ASSERT_TRUE(CreateDeviceLockTable(2));
+    DeviceLockTable[1].flags = LOCK_ACTIVE | LOCK_MUTE;
+    DeviceLockTable[1].lockedVolume = 1234;
+    for (int i = 0; i < 40; ++i) {
+        std::string name = "Device " + std::to_string(i);
+        int record = AddDeviceRecord(name.c_str(), i % 2 ? NO_WAVE_IN : 2 + i);
+        ASSERT_EQ(record, 2 + i);
+        EXPECT_STREQ(DeviceLockTable[record].deviceName, name.c_str());
+        EXPECT_EQ(DeviceLockTable[record].flags, 0u);
+        EXPECT_EQ(IsConnected(DeviceLockTable[record]), i % 2 == 0);
+    }
+    EXPECT_EQ(deviceCount, 42);
+    EXPECT_EQ(DeviceLockTable[1].flags, LOCK_ACTIVE | LOCK_MUTE);
+    EXPECT_EQ(DeviceLockTable[1].lockedVolume, 1234);
+    EXPECT_EQ(DeviceLockTable[1].waveInId, 1);
+}
+
+// A name is cut to 31 bytes at a character boundary: on a double-byte code
+// page a lead byte without its trail byte would show as garbage.
+TEST(DeviceNames, AreCutAtACharacterBoundary) {
+    const std::string ascii(29, 'a');
+    const std::string kana = "\x82\xa0"; // one character in code page 932
+    const struct {
+        std::string name;
+        UINT codePage;
+        std::string expected;
+    } cases[] = {
+        {ascii + "bb", 932, ascii + "bb"},      {ascii + kana, 932, ascii + kana},
+        {ascii + "b" + kana, 932, ascii + "b"}, {ascii + "b" + kana, 1252, ascii + "b\x82"},
+        {ascii + "bbbbbb", 932, ascii + "bb"},  {"", 932, ""},
+    };
+    for (const auto& c : cases) {
+        char target[DEVICE_NAME_SIZE];
+        memset(target, 'x', sizeof target);
+        CopyDeviceName(target, c.name.c_str(), c.codePage);
+        EXPECT_EQ(std::string(target), c.expected) << "code page " << c.codePage;
+    }
 }

@@ -1,0 +1,295 @@
+// Journeys through devices that come and go while Kestrune runs: a headset
+// that connects after the start, microphones unplugged and plugged in again
+// with the system renumbering the others, the picker meanwhile. The system's
+// part is played by the mixer tool (plug, unplug), which also tells every
+// window of the change, as Windows does.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "sim/sim_mixer.h"
+#include "tests/journeys/journey_common.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/sim_log.h"
+
+namespace {
+
+const char DESK_MIC[] = "Desk Microphone";
+const char HEADSET_MIC[] = "USB Headset Mic";
+const char LINE_IN[] = "Line In";
+const char LATE_HEADSET[] = "Bluetooth Headset";
+// Arrival to held: the goal is within a second of the system's notice.
+const DWORD HOLD_GOAL_MS = 1000;
+
+std::vector<std::string> Strip(std::initializer_list<const char*> names) {
+    return std::vector<std::string>(names.begin(), names.end());
+}
+
+bool Plug(const std::string& name, int at = -1) {
+    std::string arguments = "plug \"" + name + "\"";
+    if (at >= 0)
+        arguments += " " + std::to_string(at);
+    return RunMixerTool(arguments).status == 0;
+}
+
+bool Unplug(int index) {
+    return RunMixerTool("unplug " + std::to_string(index)).status == 0;
+}
+
+// Another program changes a device's volume through the mixer calls.
+bool SetVolumeFromOutside(int index, int level) {
+    return RunMixerTool("set " + std::to_string(index) + " volume " + std::to_string(level))
+               .status == 0;
+}
+
+int OpenHandles(int index) {
+    SimDeviceInfo info = {};
+    return SimGetDevice(index, &info) == 0 ? info.openHandles : -1;
+}
+
+bool HasLine(KestruneProcess& kestrune, const std::string& line) {
+    return kestrune.Output().find(line + "\r\n") != std::string::npos;
+}
+
+// The items of the picker's device list, read from outside.
+std::vector<std::string> PickerItems(HWND picker) {
+    HWND list = FindControl(picker, IDC_DLG_DEVICES);
+    std::vector<std::string> items;
+    int count = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[64] = "";
+        SendMessageA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        items.push_back(text);
+    }
+    return items;
+}
+
+class DeviceJourney : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SimReset();
+        directory_ = MakeInstallDir();
+        config_ = directory_ + "\\config.ini";
+    }
+    void TearDown() override { RemoveInstallDir(directory_); }
+
+    HWND Start(KestruneProcess& kestrune, const std::string& arguments = "") {
+        if (!kestrune.Start(directory_, SW_SHOWNORMAL, arguments))
+            return nullptr;
+        return kestrune.WaitForMainWindow(START_TIMEOUT_MS, !arguments.empty());
+    }
+
+    void Close(KestruneProcess& kestrune, HWND window) {
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        DWORD status = 99;
+        ASSERT_TRUE(kestrune.WaitForExit(EXIT_TIMEOUT_MS, &status));
+        EXPECT_EQ(status, 0u);
+    }
+
+    WineDrawnFrames frames_;
+    std::string directory_;
+    std::string config_;
+};
+
+} // namespace
+
+// The user signs in with the headset still in the bag: its lock waits in a
+// tab of its own, and takes hold the moment the headset connects, reset to
+// full volume by the system as it connects.
+TEST_F(DeviceJourney, AWaitingLockTakesHoldWhenItsDeviceConnects) {
+    SimAddDevice(DESK_MIC);
+    const LockSettings late = {LATE_HEADSET, true, 60, true, true};
+    WriteFileBytes(config_, ConfigText({late}));
+
+    KestruneProcess kestrune;
+    ASSERT_TRUE(kestrune.Start(directory_));
+    HWND box = WaitForMessageBox(kestrune.Id(), START_TIMEOUT_MS);
+    ASSERT_NE(box, nullptr) << "an ordinary start tells of the missing device";
+    EXPECT_EQ(AnswerMessageBox(box).text,
+              "Previously configured device not found!\r\n\"Bluetooth Headset\"");
+    HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
+    ASSERT_NE(window, nullptr);
+    MainControls main = FindMainControls(window);
+    HWND notice = FindControl(window, IDC_NOTCONNECTED);
+    ASSERT_TRUE(WaitUntil([&] { return TabTexts(main.tabs) == Strip({LATE_HEADSET, "+"}); }));
+    // Its page shows what it holds, and that it waits.
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(notice) != FALSE; }));
+    EXPECT_EQ(SendMessageA(main.slider, TBM_GETPOS, 0, 0), 60);
+    EXPECT_TRUE(IsChecked(main.muted));
+
+    unsigned long long mark = SimLogEnd();
+    ASSERT_TRUE(Plug(LATE_HEADSET));
+    DWORD plugged = GetTickCount();
+    ASSERT_TRUE(
+        WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(60)) && SimGetMute(1) != 0; }));
+    DWORD took = GetTickCount() - plugged;
+    printf("held %lu ms after the plug (goal %lu ms)\n", took, HOLD_GOAL_MS);
+    EXPECT_LE(took, HOLD_GOAL_MS + 1000) << "far beyond the goal";
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(notice); }));
+    EXPECT_TRUE(HasLine(kestrune, "Device connected: Bluetooth Headset"));
+    EXPECT_EQ(OpenHandles(1), 1);
+    for (const SimEvent& event : SimWritesSince(mark, kestrune.Id()))
+        EXPECT_EQ(event.device, 1) << "a write to the desk microphone";
+
+    // From then on it is held as any lock.
+    ASSERT_TRUE(SetVolumeFromOutside(1, 1000));
+    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(60)); }));
+    Close(kestrune, window);
+    EXPECT_EQ(ReadFileBytes(config_), ConfigText({late}));
+}
+
+// A device listed before the locked ones is unplugged and plugged in again in
+// its place: the others' numbers go down and up, and each lock keeps holding
+// its own device and never writes another.
+TEST_F(DeviceJourney, LocksFollowTheirDevicesAsTheNumbersShiftBothWays) {
+    for (const char* name : {DESK_MIC, HEADSET_MIC, LINE_IN})
+        SimAddDevice(name);
+    SimSetVolume(0, 12345);
+    WriteFileBytes(config_, ConfigText({{HEADSET_MIC, true, 40, false, false},
+                                        {LINE_IN, true, 90, false, false}}));
+    KestruneProcess kestrune;
+    HWND window = Start(kestrune);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] {
+        return SimGetVolume(1) == DWORD(LevelFor(40)) && SimGetVolume(2) == DWORD(LevelFor(90));
+    }));
+
+    // Writes are logged with the device's number at the time of the call.
+    unsigned long long unplugged = SimLogEnd();
+    ASSERT_TRUE(Unplug(0));
+    ASSERT_TRUE(
+        WaitUntil([&] { return HasLine(kestrune, "Device disconnected: Desk Microphone"); }));
+    ASSERT_TRUE(SetVolumeFromOutside(0, 1000));
+    ASSERT_TRUE(SetVolumeFromOutside(1, 1000));
+    EXPECT_TRUE(WaitUntil([&] {
+        return SimGetVolume(0) == DWORD(LevelFor(40)) && SimGetVolume(1) == DWORD(LevelFor(90));
+    }));
+
+    unsigned long long replugged = SimLogEnd();
+    ASSERT_TRUE(Plug(DESK_MIC, 0));
+    SimSetVolume(0, 12345);
+    ASSERT_TRUE(WaitUntil([&] { return HasLine(kestrune, "Device connected: Desk Microphone"); }));
+    ASSERT_TRUE(SetVolumeFromOutside(1, 2000));
+    ASSERT_TRUE(SetVolumeFromOutside(2, 2000));
+    EXPECT_TRUE(WaitUntil([&] {
+        return SimGetVolume(1) == DWORD(LevelFor(40)) && SimGetVolume(2) == DWORD(LevelFor(90));
+    }));
+    EXPECT_TRUE(LoopPassesGoneBy(window));
+    EXPECT_EQ(SimGetVolume(0), 12345u) << "the desk microphone was changed";
+    EXPECT_EQ(OpenHandles(0), 0);
+    EXPECT_EQ(OpenHandles(1), 1);
+    EXPECT_EQ(OpenHandles(2), 1);
+
+    for (const SimEvent& event : SimWritesSince(0, kestrune.Id())) {
+        bool deskAway = event.sequence >= unplugged && event.sequence < replugged;
+        int desk = deskAway ? -1 : 0;
+        EXPECT_NE(event.device, desk) << "write #" << event.sequence << " reached the desk";
+        int headset = deskAway ? 0 : 1;
+        DWORD held = DWORD(LevelFor(event.device == headset ? 40 : 90));
+        EXPECT_EQ(event.value, held) << "write #" << event.sequence << " to " << event.device;
+    }
+    Close(kestrune, window);
+}
+
+// The locked headset is unplugged and plugged in again: its tab waits in the
+// meantime, its failure is told once, and it is held again with exactly one
+// handle open on it.
+TEST_F(DeviceJourney, AnUnpluggedDeviceWaitsAndIsHeldAgainWithOneHandle) {
+    SimAddDevice(DESK_MIC);
+    SimAddDevice(HEADSET_MIC);
+    WriteFileBytes(config_, ConfigText({{HEADSET_MIC, true, 50, true, true}}));
+    KestruneProcess kestrune;
+    HWND window = Start(kestrune);
+    ASSERT_NE(window, nullptr);
+    MainControls main = FindMainControls(window);
+    HWND notice = FindControl(window, IDC_NOTCONNECTED);
+    ASSERT_TRUE(WaitUntil([&] { return SimGetMute(1) != 0; }));
+    EXPECT_FALSE(IsWindowVisible(notice));
+
+    ASSERT_TRUE(Unplug(1));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(notice) != FALSE; }));
+    EXPECT_TRUE(HasLine(kestrune, "Device disconnected: USB Headset Mic"));
+    EXPECT_EQ(TabTexts(main.tabs), Strip({HEADSET_MIC, "+"}));
+    EXPECT_TRUE(LoopPassesGoneBy(window));
+    std::string whileAway = kestrune.Output();
+    EXPECT_TRUE(LoopPassesGoneBy(window));
+    EXPECT_EQ(kestrune.Output(), whileAway) << "lines kept coming while the device was away";
+
+    ASSERT_TRUE(Plug(HEADSET_MIC));
+    SimSetVolume(1, 65535);
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(notice); }));
+    EXPECT_TRUE(WaitUntil([&] { return SimGetMute(1) != 0; }));
+    ASSERT_TRUE(SetVolumeFromOutside(1, 3000));
+    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(50)); }));
+    EXPECT_EQ(OpenHandles(1), 1);
+    EXPECT_EQ(OpenHandles(0), 0);
+    Close(kestrune, window);
+}
+
+// The picker offers what is connected when it opens: after a departure and
+// after an arrival. A pick locks the device picked, whatever its number was.
+TEST_F(DeviceJourney, ThePickerOffersTheDevicesConnectedNow) {
+    SimAddDevice(DESK_MIC);
+    SimAddDevice(HEADSET_MIC);
+    KestruneProcess kestrune;
+    HWND window = Start(kestrune);
+    ASSERT_NE(window, nullptr);
+    MainControls main = FindMainControls(window);
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(config_); }));
+
+    ASSERT_TRUE(Unplug(0));
+    ASSERT_TRUE(
+        WaitUntil([&] { return HasLine(kestrune, "Device disconnected: Desk Microphone"); }));
+    std::string failure;
+    HWND picker = OpenPicker(main, kestrune.Id(), &failure);
+    ASSERT_NE(picker, nullptr) << failure;
+    EXPECT_EQ(PickerItems(picker), Strip({HEADSET_MIC}));
+    ASSERT_TRUE(PickDevice(main, picker, kestrune.Id(), 0, &failure)) << failure;
+    EXPECT_TRUE(WaitUntil([&] { return TabTexts(main.tabs) == Strip({HEADSET_MIC, "+"}); }));
+    EXPECT_TRUE(WaitUntil([&] { return OpenHandles(0) == 1; })) << "the headset is not open";
+
+    ASSERT_TRUE(Plug("Webcam Mic"));
+    ASSERT_TRUE(WaitUntil([&] { return HasLine(kestrune, "Device connected: Webcam Mic"); }));
+    picker = OpenPicker(main, kestrune.Id(), &failure);
+    ASSERT_NE(picker, nullptr) << failure;
+    EXPECT_EQ(PickerItems(picker), Strip({HEADSET_MIC, "Webcam Mic"}));
+    ClickControl(FindControl(picker, IDC_DLG_CANCEL));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(picker); }));
+    Close(kestrune, window);
+    EXPECT_EQ(ReadFileBytes(config_), ConfigText({{HEADSET_MIC, false, 0, false, false}}));
+}
+
+// Started in the tray at sign-in, no box tells of the device that is not
+// there: its waiting tab does. The user ends that lock with the tab's close
+// button, and it is not saved again.
+TEST_F(DeviceJourney, ATrayStartShowsNoBoxAndAClosedWaitingTabIsNotSaved) {
+    SimAddDevice(DESK_MIC);
+    const LockSettings desk = {DESK_MIC, true, 30, false, false};
+    WriteFileBytes(config_, ConfigText({{"Old Webcam Mic", true, 40, false, false}, desk}));
+    KestruneProcess kestrune;
+    HWND window = Start(kestrune, "/tray");
+    ASSERT_NE(window, nullptr);
+    MainControls main = FindMainControls(window);
+    ASSERT_TRUE(WaitUntil([&] {
+        return TabTexts(main.tabs) == Strip({"Old Webcam Mic", DESK_MIC, "+"});
+    }));
+    EXPECT_TRUE(LoopPassesGoneBy(window));
+    EXPECT_FALSE(HasMessageBox(kestrune.Id())) << "a box at a start in the tray";
+    EXPECT_FALSE(IsWindowVisible(window));
+
+    // The user opens the window from the tray and ends the waiting lock.
+    SendMessageA(window, WM_TRAYICON, 0, WM_LBUTTONDBLCLK);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(window) != FALSE; }));
+    ClickTab(main, 0);
+    ASSERT_TRUE(WaitUntil([&] { return SelectedTab(main.tabs) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main.closeTab) != FALSE; }));
+    ClickControl(main.closeTab);
+    ASSERT_TRUE(WaitUntil([&] { return TabTexts(main.tabs) == Strip({DESK_MIC, "+"}); }));
+    Close(kestrune, window);
+    // Section 2 is left over from the file as it was, past the count.
+    EXPECT_EQ(ReadFileBytes(config_), ConfigText({desk, desk}, 1));
+}

@@ -1,0 +1,64 @@
+#include "ui/device_watch.h"
+
+#include <dbt.h>
+
+#include "mixer/capture_devices.h"
+#include "ui/lock_page.h"
+#include "ui/lock_tabs.h"
+#include "ui/new_lock_dialog.h"
+
+namespace {
+
+// Whether the look to come follows a notice of the system's. Only then is a
+// connected lock's handle tested: a device unplugged and plugged in again
+// between two looks keeps its name and its place, but not its handle. A hint
+// from a failed call alone must not reopen a device that merely fails.
+bool systemNotice = false;
+
+void ScheduleLook(HWND window, bool fromSystem) {
+    systemNotice = systemNotice || fromSystem;
+    // Set again, the timer starts over: a burst gives one look.
+    SetTimer(window, DEVICE_SETTLE_TIMER, DEVICE_SETTLE_MS, nullptr);
+}
+
+void Look(bool checkHandles) {
+    if (!RescanCaptureDevices(checkHandles))
+        return;
+    RepaintLockTabs();
+    DeviceLock* shown = SelectedLock();
+    if (shown)
+        ShowLockPage(*shown);
+    RefreshNewLockDialog();
+}
+
+} // namespace
+
+MessageResult OnDeviceChange(HWND window, WPARAM event) {
+    if (event == DBT_DEVNODES_CHANGED || event == DBT_DEVICEARRIVAL ||
+        event == DBT_DEVICEREMOVECOMPLETE)
+        ScheduleLook(window, true);
+    return PASS_ON;
+}
+
+MessageResult OnCheckDevices(HWND window) {
+    ScheduleLook(window, false);
+    return ANSWER_ZERO;
+}
+
+bool OnDeviceTimer(HWND window, UINT_PTR timer) {
+    if (timer == DEVICE_SETTLE_TIMER) {
+        KillTimer(window, DEVICE_SETTLE_TIMER);
+        bool fromSystem = systemNotice;
+        systemNotice = false;
+        Look(fromSystem);
+        if (fromSystem)
+            SetTimer(window, DEVICE_RECHECK_TIMER, DEVICE_RECHECK_MS, nullptr);
+        return true;
+    }
+    if (timer == DEVICE_RECHECK_TIMER) {
+        KillTimer(window, DEVICE_RECHECK_TIMER);
+        Look(true);
+        return true;
+    }
+    return false;
+}
