@@ -50,10 +50,16 @@ void Depart(int record) {
     ReportDevice("Device disconnected: ", DeviceLockTable[record].deviceName);
 }
 
-void Arrive(int record, int waveInId) {
+// False when the device went again before its lock could open it: it then
+// counts as not connected, and arrives at the next look.
+bool Arrive(int record, int waveInId) {
     DeviceLockTable[record].waveInId = waveInId;
     ReportDevice("Device connected: ", DeviceLockTable[record].deviceName);
-    HoldArrivedLock(DeviceLockTable[record]);
+    MMRESULT opened = HoldArrivedLock(DeviceLockTable[record]);
+    if (!DeviceHasGone(opened))
+        return true;
+    DeviceLockTable[record].waveInId = NO_WAVE_IN;
+    return false;
 }
 
 } // namespace
@@ -104,26 +110,34 @@ void MatchDevicesToRecords(const char (*names)[DEVICE_NAME_SIZE], int count,
     }
 }
 
-bool RescanCaptureDevices(bool checkHandles) {
+DeviceLook RescanCaptureDevices(bool checkHandles) {
     int count = static_cast<int>(waveInGetNumDevs());
     DeviceName* names = static_cast<DeviceName*>(calloc(count > 0 ? count : 1, sizeof(DeviceName)));
     int* recordOf = static_cast<int*>(calloc(count > 0 ? count : 1, sizeof(int)));
-    bool changed = false;
     if (!names || !recordOf) {
         free(names);
         free(recordOf);
-        return false;
+        return DEVICES_UNSETTLED;
     }
+    // Names read while devices come and go may belong to two different sets:
+    // such a look is not taken over.
+    bool settled = true;
     MIXERLINEA line = WaveInLineQuery();
     for (int id = 0; id < count; ++id)
-        ReadDeviceName(id, line, names[id]);
+        settled = !DeviceHasGone(ReadDeviceName(id, line, names[id])) && settled;
+    settled = settled && static_cast<int>(waveInGetNumDevs()) == count;
+    if (!settled) {
+        free(names);
+        free(recordOf);
+        return DEVICES_UNSETTLED;
+    }
     MatchDevicesToRecords(names, count, DeviceLockTable, deviceCount, recordOf);
 
+    bool changed = false;
     // Departures first, so that no two records ever hold the same id.
     int known = deviceCount;
     for (int record = 0; record < known; ++record) {
-        DeviceLock& lock = DeviceLockTable[record];
-        if (IsConnected(lock) && !TakenEarlier(recordOf, count, record)) {
+        if (IsConnected(DeviceLockTable[record]) && !TakenEarlier(recordOf, count, record)) {
             Depart(record);
             changed = true;
         }
@@ -133,12 +147,14 @@ bool RescanCaptureDevices(bool checkHandles) {
         if (record < 0) {
             // A name never seen in this run: a record of its own, no lock.
             record = AddDeviceRecord(names[id], NO_WAVE_IN);
-            if (record < 0)
+            if (record < 0) {
+                settled = false;
                 continue;
-            Arrive(record, id);
+            }
+            settled = Arrive(record, id) && settled;
             changed = true;
         } else if (!IsConnected(DeviceLockTable[record])) {
-            Arrive(record, id);
+            settled = Arrive(record, id) && settled;
             changed = true;
         } else {
             DeviceLock& lock = DeviceLockTable[record];
@@ -146,12 +162,14 @@ bool RescanCaptureDevices(bool checkHandles) {
             if (checkHandles && lock.mixer && MixerHasGone(lock)) {
                 // Unplugged and plugged in again between two looks.
                 Depart(record);
-                Arrive(record, id);
+                settled = Arrive(record, id) && settled;
                 changed = true;
             }
         }
     }
     free(names);
     free(recordOf);
-    return changed;
+    if (!settled)
+        return DEVICES_UNSETTLED;
+    return changed ? DEVICES_CHANGED : DEVICES_UNCHANGED;
 }

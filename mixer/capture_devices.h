@@ -10,15 +10,23 @@
 // no memory for the table: nothing can work then.
 bool EnumerateCaptureDevices();
 
+// What a look at the device set found.
+enum DeviceLook {
+    DEVICES_UNCHANGED,
+    DEVICES_CHANGED, // the page or the tab strip may show something else now
+    // The set changed while it was being read, or a device went again as it
+    // was being opened: nothing or not all was taken over; look again.
+    DEVICES_UNSETTLED,
+};
+
 // Enumerates the devices again and brings the table up to date: each device
 // is matched to its record by name, records of devices that went are marked
 // not connected and their mixers closed, devices that came back or are new
 // get their current ids, and a lock waiting for its device holds it at once.
 // One line per arrival and per departure. With checkHandles, a lock whose
 // device went and came back between two looks (its handle is dead) is opened
-// again too. Returns whether anything changed that the page or the tab strip
-// shows.
-bool RescanCaptureDevices(bool checkHandles);
+// again too.
+DeviceLook RescanCaptureDevices(bool checkHandles);
 
 // The matching behind the rescan, apart from the system calls: for each of
 // `count` devices in wave-input order, the lowest record of the same name

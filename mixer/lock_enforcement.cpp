@@ -46,17 +46,20 @@ void ActivateLock(int device) {
         SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
 }
 
-void HoldArrivedLock(DeviceLock& lock) {
+MMRESULT HoldArrivedLock(DeviceLock& lock) {
     if (!(lock.flags & LOCK_ACTIVE) || !IsConnected(lock))
-        return;
+        return MMSYSERR_NOERROR;
     CloseDeviceMixer(lock);
-    OpenDeviceMixer(lock.waveInId, lock);
+    MMRESULT opened = OpenDeviceMixer(lock.waveInId, lock);
+    if (opened != MMSYSERR_NOERROR)
+        return opened;
     // Connecting is when the system and other programs reset the level:
     // both held values go to the device at once, not at the next change.
     if (lock.flags & LOCK_VOLUME)
         SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
     if (lock.flags & LOCK_MUTE)
         SetControlValue(lock, lock.muteControlId, static_cast<DWORD>(lock.lockedMute));
+    return MMSYSERR_NOERROR;
 }
 
 void ReleaseDepartedLock(DeviceLock& lock) {

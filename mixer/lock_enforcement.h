@@ -12,8 +12,9 @@ void ActivateLock(int device);
 
 // The device of a record has arrived (new, or back) under its current id: a
 // lock waiting for it opens its mixer and writes the held volume and mute
-// state at once. Nothing happens for a device without a lock.
-void HoldArrivedLock(DeviceLock& lock);
+// state at once. Nothing happens for a device without a lock. Returns the
+// open's result (0 when nothing was opened).
+MMRESULT HoldArrivedLock(DeviceLock& lock);
 
 // The device of a record has gone: its mixer is closed; the lock keeps its
 // settings and waits.

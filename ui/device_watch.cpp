@@ -15,14 +15,23 @@ namespace {
 // from a failed call alone must not reopen a device that merely fails.
 bool systemNotice = false;
 
+// Looks in a row that found the set changing under them. A device whose
+// line keeps failing as a gone one does must not keep the watch looking.
+const int MAX_UNSETTLED_LOOKS = 10;
+int unsettledLooks = 0;
+
 void ScheduleLook(HWND window, bool fromSystem) {
     systemNotice = systemNotice || fromSystem;
     // Set again, the timer starts over: a burst gives one look.
     SetTimer(window, DEVICE_SETTLE_TIMER, DEVICE_SETTLE_MS, nullptr);
 }
 
-void Look(bool checkHandles) {
-    if (!RescanCaptureDevices(checkHandles))
+void Look(HWND window, bool checkHandles) {
+    DeviceLook look = RescanCaptureDevices(checkHandles);
+    unsettledLooks = look == DEVICES_UNSETTLED ? unsettledLooks + 1 : 0;
+    if (look == DEVICES_UNSETTLED && unsettledLooks < MAX_UNSETTLED_LOOKS)
+        ScheduleLook(window, checkHandles);
+    if (look == DEVICES_UNCHANGED)
         return;
     RepaintLockTabs();
     DeviceLock* shown = SelectedLock();
@@ -35,8 +44,10 @@ void Look(bool checkHandles) {
 
 MessageResult OnDeviceChange(HWND window, WPARAM event) {
     if (event == DBT_DEVNODES_CHANGED || event == DBT_DEVICEARRIVAL ||
-        event == DBT_DEVICEREMOVECOMPLETE)
+        event == DBT_DEVICEREMOVECOMPLETE) {
+        unsettledLooks = 0;
         ScheduleLook(window, true);
+    }
     return PASS_ON;
 }
 
@@ -50,14 +61,14 @@ bool OnDeviceTimer(HWND window, UINT_PTR timer) {
         KillTimer(window, DEVICE_SETTLE_TIMER);
         bool fromSystem = systemNotice;
         systemNotice = false;
-        Look(fromSystem);
+        Look(window, fromSystem);
         if (fromSystem)
             SetTimer(window, DEVICE_RECHECK_TIMER, DEVICE_RECHECK_MS, nullptr);
         return true;
     }
     if (timer == DEVICE_RECHECK_TIMER) {
         KillTimer(window, DEVICE_RECHECK_TIMER);
-        Look(true);
+        Look(window, true);
         return true;
     }
     return false;

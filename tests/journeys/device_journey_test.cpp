@@ -55,14 +55,17 @@ bool HasLine(KestruneProcess& kestrune, const std::string& line) {
     return kestrune.Output().find(line + "\r\n") != std::string::npos;
 }
 
-// The items of the picker's device list, read from outside.
+// The items of the picker's device list, read from outside. The system
+// carries an item's text across processes as wide characters.
 std::vector<std::string> PickerItems(HWND picker) {
     HWND list = FindControl(picker, IDC_DLG_DEVICES);
     std::vector<std::string> items;
-    int count = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0));
+    int count = static_cast<int>(SendMessageW(list, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
+        wchar_t wide[64] = L"";
         char text[64] = "";
-        SendMessageA(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
+        SendMessageW(list, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(wide));
+        WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof text, nullptr, nullptr);
         items.push_back(text);
     }
     return items;
@@ -273,10 +276,14 @@ TEST_F(DeviceJourney, ATrayStartShowsNoBoxAndAClosedWaitingTabIsNotSaved) {
     KestruneProcess kestrune;
     HWND window = Start(kestrune, "/tray");
     ASSERT_NE(window, nullptr);
+    // A hidden window is found as soon as it is made, maybe before its controls.
+    ASSERT_TRUE(WaitUntil([&] { return FindControl(window, IDC_CREDITS) != nullptr; }));
     MainControls main = FindMainControls(window);
     ASSERT_TRUE(WaitUntil([&] {
         return TabTexts(main.tabs) == Strip({"Old Webcam Mic", DESK_MIC, "+"});
-    }));
+    })) << testing::PrintToString(TabTexts(main.tabs))
+        << "\n"
+        << kestrune.Output();
     EXPECT_TRUE(LoopPassesGoneBy(window));
     EXPECT_FALSE(HasMessageBox(kestrune.Id())) << "a box at a start in the tray";
     EXPECT_FALSE(IsWindowVisible(window));

@@ -63,7 +63,7 @@ TEST_F(DeviceChanges, DepartureClosesTheMixerAndArrivalHoldsAtOnce) {
     CapturedOutput output;
 
     ASSERT_EQ(SimRemoveDevice(HEADSET), 0);
-    EXPECT_TRUE(RescanCaptureDevices(true));
+    EXPECT_EQ(RescanCaptureDevices(true), DEVICES_CHANGED);
     const DeviceLock& headset = DeviceLockTable[HEADSET];
     EXPECT_FALSE(IsConnected(headset));
     EXPECT_EQ(headset.mixer, nullptr);
@@ -72,13 +72,13 @@ TEST_F(DeviceChanges, DepartureClosesTheMixerAndArrivalHoldsAtOnce) {
     EXPECT_EQ(output.Text(), "Device disconnected: USB Headset Mic\r\n");
 
     // Nothing changed since: nothing to do, and nothing is said.
-    EXPECT_FALSE(RescanCaptureDevices(true));
+    EXPECT_EQ(RescanCaptureDevices(true), DEVICES_UNCHANGED);
 
     int back = SimAddDevice("USB Headset Mic");
     SimSetVolume(back, 65535);
     SimSetMute(back, 0);
     unsigned long long before = SimLogEnd();
-    EXPECT_TRUE(RescanCaptureDevices(true));
+    EXPECT_EQ(RescanCaptureDevices(true), DEVICES_CHANGED);
     EXPECT_EQ(headset.waveInId, back);
     EXPECT_NE(headset.mixer, nullptr);
     EXPECT_EQ(SimGetVolume(back), static_cast<DWORD>(PercentToLevel(HELD_PERCENT)));
@@ -98,12 +98,12 @@ TEST_F(DeviceChanges, IdsShiftBothWaysAndEveryRecordFollowsItsDevice) {
     CapturedOutput output;
 
     ASSERT_EQ(SimRemoveDevice(DESK), 0);
-    EXPECT_TRUE(RescanCaptureDevices(true));
+    EXPECT_EQ(RescanCaptureDevices(true), DEVICES_CHANGED);
     EXPECT_EQ(DeviceLockTable[HEADSET].waveInId, 0);
     EXPECT_EQ(DeviceLockTable[LINE_IN].waveInId, 1);
 
     ASSERT_EQ(SimInsertDevice(0, "Desk Microphone"), 0);
-    EXPECT_TRUE(RescanCaptureDevices(true));
+    EXPECT_EQ(RescanCaptureDevices(true), DEVICES_CHANGED);
     for (int record : {DESK, HEADSET, LINE_IN})
         EXPECT_EQ(DeviceLockTable[record].waveInId, record);
     EXPECT_EQ(deviceCount, 3) << "a device that came back has its record still";
@@ -125,10 +125,10 @@ TEST_F(DeviceChanges, DeadHandleIsOpenedAgainOnlyAfterTheSystemsNotice) {
     SimSetVolume(HEADSET, 65535);
     CapturedOutput output;
 
-    EXPECT_FALSE(RescanCaptureDevices(false));
+    EXPECT_EQ(RescanCaptureDevices(false), DEVICES_UNCHANGED);
     EXPECT_EQ(OpenHandles(HEADSET), 0);
 
-    EXPECT_TRUE(RescanCaptureDevices(true));
+    EXPECT_EQ(RescanCaptureDevices(true), DEVICES_CHANGED);
     EXPECT_EQ(OpenHandles(HEADSET), 1);
     EXPECT_EQ(SimGetVolume(HEADSET), static_cast<DWORD>(PercentToLevel(HELD_PERCENT)));
     EXPECT_EQ(output.Text(), "Device disconnected: USB Headset Mic\r\n"
@@ -141,7 +141,7 @@ TEST_F(DeviceChanges, NewNamesGetRecordsOfTheirOwnWithoutALock) {
     SimAddDevice("Webcam Mic");
     SimAddDevice("Line In");
     CapturedOutput output;
-    EXPECT_TRUE(RescanCaptureDevices(true));
+    EXPECT_EQ(RescanCaptureDevices(true), DEVICES_CHANGED);
     ASSERT_EQ(deviceCount, 5);
     EXPECT_STREQ(DeviceLockTable[3].deviceName, "Webcam Mic");
     EXPECT_STREQ(DeviceLockTable[4].deviceName, "Line In");
@@ -151,6 +151,30 @@ TEST_F(DeviceChanges, NewNamesGetRecordsOfTheirOwnWithoutALock) {
     EXPECT_EQ(DeviceLockTable[4].mixer, nullptr);
     EXPECT_EQ(output.Text(), "Device connected: Webcam Mic\r\n"
                              "Device connected: Line In\r\n");
+}
+
+// Devices that change while they are being read, or go again as their lock
+// opens them: nothing half-read is taken over, and the next look does it.
+TEST_F(DeviceChanges, AChangingSetIsLookedAtAgain) {
+    Lock(HEADSET, HELD_PERCENT, 0);
+    CapturedOutput output;
+    ASSERT_EQ(SimRemoveDevice(HEADSET), 0);
+    SimSetFault(1, SIM_FAULT_LINE, MMSYSERR_BADDEVICEID); // Line In, now at 1
+    EXPECT_EQ(RescanCaptureDevices(true), DEVICES_UNSETTLED);
+    EXPECT_TRUE(IsConnected(DeviceLockTable[HEADSET]));
+    EXPECT_EQ(output.Text(), "");
+    SimSetFault(1, SIM_FAULT_LINE, 0);
+    EXPECT_EQ(RescanCaptureDevices(true), DEVICES_CHANGED);
+    EXPECT_FALSE(IsConnected(DeviceLockTable[HEADSET]));
+
+    int back = SimAddDevice("USB Headset Mic");
+    SimSetFault(back, SIM_FAULT_OPEN, MMSYSERR_NODRIVER);
+    EXPECT_EQ(RescanCaptureDevices(true), DEVICES_UNSETTLED);
+    EXPECT_FALSE(IsConnected(DeviceLockTable[HEADSET])) << "it arrives at the next look";
+    SimSetFault(back, SIM_FAULT_OPEN, 0);
+    EXPECT_EQ(RescanCaptureDevices(true), DEVICES_CHANGED);
+    EXPECT_EQ(SimGetVolume(back), static_cast<DWORD>(PercentToLevel(HELD_PERCENT)));
+    EXPECT_EQ(OpenHandles(back), 1);
 }
 
 TEST(MatchDevicesToRecords, MatchesByNameInOrder) {

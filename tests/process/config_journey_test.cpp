@@ -237,8 +237,8 @@ TEST_F(ConfigJourney, EndOfSessionLeavesPendingChangesInTheFile) {
 }
 
 // A headset that is not plugged in at one start: its lock is reported and
-// kept, saved after the active lock, and back with its tab and its values
-// at the next start with the headset present.
+// waits in a tab of its own, is saved after the connected device's lock, and
+// is back holding the headset at the next start with the headset present.
 TEST_F(ConfigJourney, LockOfADeviceThatIsAbsentIsReportedKeptAndBackWithTheDevice) {
     const char* const headsetLock = "[Lock 2]\r\ndeviceName=USB Headset\r\nvolEnabled=true\r\n"
                                     "volume=30\r\nmuteEnabled=true\r\nmute=true\r\n";
@@ -260,10 +260,10 @@ TEST_F(ConfigJourney, LockOfADeviceThatIsAbsentIsReportedKeptAndBackWithTheDevic
         LockPageView page;
         EXPECT_TRUE(WaitUntil(
             [&] {
-                return ReadLockPage(window, &page) && page.tabs.size() == 2 && page.slider == 100;
+                return ReadLockPage(window, &page) && page.tabs.size() == 3 && page.slider == 100;
             },
             STEP_TIMEOUT_MS));
-        EXPECT_EQ(page.tabs, (std::vector<std::string>{"Desk Microphone", "+"}));
+        EXPECT_EQ(page.tabs, (std::vector<std::string>{"USB Headset", "Desk Microphone", "+"}));
         EXPECT_TRUE(WaitUntil([] { return SimGetVolume(0) == 65535; }, STEP_TIMEOUT_MS));
         EXPECT_TRUE(TopWindowsOf(kestrune.Id(), MESSAGE_BOX_CLASS).empty())
             << "a second box came up";
@@ -271,7 +271,8 @@ TEST_F(ConfigJourney, LockOfADeviceThatIsAbsentIsReportedKeptAndBackWithTheDevic
         PostMessageA(window, WM_CLOSE, 0, 0);
         ExpectCleanEnd(kestrune);
     }
-    // The active lock first, then the kept one, with all its values.
+    // The connected device's lock first, then the waiting one, with all its
+    // values.
     EXPECT_EQ(Config(), std::string("[default]\r\nconfiguredLocks=2\r\n"
                                     "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=true\r\n"
                                     "volume=100\r\nmuteEnabled=false\r\nmute=false\r\n") +

@@ -244,8 +244,10 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
             opened = true;
             continue;
         }
-        if (!opened)
-            continue; // the device listing at start-up
+        // The device listing, at start-up or at a look after a failed call
+        // that hinted at a device gone, names devices by number.
+        if (!opened || event.call == SIM_CALL_GET_NUM_DEVS || event.call == SIM_CALL_GET_LINE_INFO)
+            continue;
         SCOPED_TRACE(std::string(SimCallName(event.call)) + " #" + std::to_string(event.sequence));
         EXPECT_NE(event.handle, 0u) << "a call on a null handle";
         EXPECT_NE(event.device, BROKEN) << "a call for the device whose mixer never opened";
@@ -255,9 +257,10 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
     }
 }
 
-// A headset unplugged while its mixer stays open: every call on it fails, on
-// every poll pass, for as long as Kestrune runs. Its log gets one line for
-// the failing reads and one for the failing writes, not one per pass.
+// A headset unplugged without the system's notice: every call on its dead
+// handle fails, on every poll pass, until the failures' hint makes the
+// program look at the devices and close it. Its log gets one line for the
+// failing reads and one for the failing writes, not one per pass.
 TEST_F(DeviceFaults, UnpluggedDeviceIsReportedOncePerFailureRun) {
     HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, LOCK_COUNT);
     ASSERT_NE(window, nullptr);
@@ -266,18 +269,31 @@ TEST_F(DeviceFaults, UnpluggedDeviceIsReportedOncePerFailureRun) {
     // The desk microphone is held muted; the handles on the devices after it
     // follow them down an index.
     ASSERT_EQ(SimRemoveDevice(DESK), 0);
-    EXPECT_TRUE(WaitForCalls(SIM_CALL_GET_CONTROL_DETAILS, true, FAULT_PASSES));
-    EXPECT_TRUE(WaitForCalls(SIM_CALL_SET_CONTROL_DETAILS, true, FAULT_PASSES));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return kestrune_.Output().find("Device disconnected: Desk Microphone\r\n") !=
+                   std::string::npos;
+        },
+        RESTORE_TIMEOUT_MS));
+    EXPECT_TRUE(LoopPassesGoneBy(window));
+    Collect();
 
-    int failedReads = 0, failedWrites = 0;
+    int failedReads = 0, failedWrites = 0, failedAfterClose = 0;
+    bool closed = false;
     for (const SimEvent& event : events_) {
-        failedReads += event.call == SIM_CALL_GET_CONTROL_DETAILS && event.result;
-        failedWrites += event.call == SIM_CALL_SET_CONTROL_DETAILS && event.result;
+        bool failed = event.result != MMSYSERR_NOERROR;
+        failedReads += event.call == SIM_CALL_GET_CONTROL_DETAILS && failed;
+        failedWrites += event.call == SIM_CALL_SET_CONTROL_DETAILS && failed;
+        failedAfterClose += closed && failed;
+        // Its handle's device is gone: the close names none.
+        closed = closed || (event.call == SIM_CALL_CLOSE && event.device < 0);
     }
     // Each failed read reads as "not muted", so the held state is written
-    // on every pass too.
-    EXPECT_GT(failedReads, 10);
-    EXPECT_GT(failedWrites, 10);
+    // on every pass too, until the look.
+    EXPECT_GT(failedReads, 1);
+    EXPECT_GT(failedWrites, 1);
+    EXPECT_TRUE(closed) << "the dead handle was not closed";
+    EXPECT_EQ(failedAfterClose, 0);
     std::vector<std::string> written;
     for (const std::string& line : OutputLines(kestrune_.Output()))
         if (IsFailureLine(line))
