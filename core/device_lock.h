@@ -22,8 +22,9 @@ const int NO_WAVE_IN = -1;
 const int MIN_PERCENT = 0;
 const int MAX_PERCENT = 100;
 
-// DeviceLock::lockedMute of a lock that holds the device muted; the device
-// itself is given 1.
+// DeviceLock::lockedMute of a lock set to muted from the page or the file.
+// Restores write the held value as it is (-1, all bits set); the "Device
+// Muted:" box itself writes 1. Both mean muted.
 const LONG LOCKED_MUTED = -1;
 
 struct DeviceLock {

@@ -62,7 +62,9 @@ const ControlEntry CONTROLS[] = {
     {IDC_NOTCONNECTED, "Static", "", WS_CHILD, WS_EX_TRANSPARENT, IDC_TABS, 205, 171, 185, 30},
 };
 
-// Stays 0 if the shell never registered it; no message has the number 0.
+// The shell's "TaskbarCreated" message; 0 until the window registers it, or
+// if that fails. 0 is WM_NULL, which the program itself posts, so 0 never
+// counts as this message.
 UINT taskbarCreatedMessage = 0;
 
 // The controls that carry the notifications of the controls inside them.

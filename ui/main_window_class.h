@@ -7,5 +7,6 @@
 // returns false.
 bool RegisterMainWindowClass(HINSTANCE instance);
 
-// Creates the main window at its requested size of 400 x 265.
+// Creates the main window, asking for an outer size of 400 x 265. Its
+// WM_CREATE grows and centres it; its height limit then holds it at 233.
 HWND CreateMainWindow(HINSTANCE instance);

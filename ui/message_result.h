@@ -1,6 +1,7 @@
-// The one rule by which our window procedures answer a message: each handler
-// says what becomes of the message once it has run, and the procedure applies
-// that in one line.
+// The rule by which the main window's and the picker's procedures answer a
+// message: each handler says what becomes of the message once it has run, and
+// the procedure applies that in one line. (The forwarding subclass answers
+// with the control's own procedure instead.)
 #pragma once
 
 #include <windows.h>

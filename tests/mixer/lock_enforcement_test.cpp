@@ -304,3 +304,35 @@ TEST_F(LockEnforcement, EveryNotificationIsReportedAndOnlyAForeignHandleIsAnswer
         EXPECT_EQ(calls[0].lParam, static_cast<LPARAM>(c.control));
     }
 }
+
+// A lock whose device cannot be read (its mixer did not open, or its reads
+// fail) keeps the mute state it holds: a failed read is no state to take
+// over, or the saved file would lose "mute=true".
+TEST_F(LockEnforcement, UnreadableDeviceKeepsTheHeldMuteState) {
+    const struct {
+        const char* name;
+        int fault;
+        MMRESULT code;
+    } cases[] = {
+        {"mixer never opened", SIM_FAULT_OPEN, MMSYSERR_ALLOCATED},
+        {"reads fail", SIM_FAULT_READ, MMSYSERR_ERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimSetFault(1, c.fault, c.code);
+        DeviceLock& lock = DeviceLockTable[1];
+        lock.flags = 0; // the mute lock is off: the lock follows the device
+        lock.lockedMute = LOCKED_MUTED;
+        PostMessageA(mainWindow, WM_ADDLOCK, 0, 1);
+        RunLoopUntil([&] { return (lock.flags & LOCK_ACTIVE) != 0; }, HANDLED_TIMEOUT_MS);
+        RunLoopFor(SETTLE_MS);
+        EXPECT_EQ(lock.lockedMute, LOCKED_MUTED);
+        // The device can be read again: its own state is taken over.
+        SimSetFault(1, c.fault, 0);
+        if (c.fault == SIM_FAULT_READ) {
+            ASSERT_TRUE(RunLoopUntil([&] { return lock.lockedMute == 0; }, HANDLED_TIMEOUT_MS));
+        }
+        SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(IDC_CLOSETAB, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(controlWindows[IDC_CLOSETAB]));
+    }
+}
