@@ -8,6 +8,7 @@
 #include "core/device_lock.h"
 #include "core/diag.h"
 #include "core/process_handles.h"
+#include "core/version.h"
 #include "core/modal_loop.h"
 
 namespace {
@@ -17,8 +18,8 @@ const char CONFIG_FILE_NAME[] = "config.ini";
 // Written as is, without newline translation: the file ends with an empty line.
 const char DEFAULT_CONTENT[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
 
-const char WARNING_CAPTION[] = "Kestrune -- Warning";
-const char ERROR_CAPTION[] = "Kestrune -- Error";
+const char WARNING_CAPTION[] = KESTRUNE_PRODUCT " -- Warning";
+const char ERROR_CAPTION[] = KESTRUNE_PRODUCT " -- Error";
 // A name between quotes, with the intro, the outro and their line breaks.
 const int BOX_TEXT_SIZE = CONFIGURED_NAME_SIZE + 128;
 

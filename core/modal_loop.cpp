@@ -1,24 +1,26 @@
 #include "core/modal_loop.h"
 
-#include "core/process_handles.h"
-
 namespace {
 
 int modalLoops = 0;
+const ModalLoopWatch* loopWatch = nullptr;
 
 } // namespace
 
+void SetModalLoopWatch(const ModalLoopWatch* watch) {
+    loopWatch = watch;
+}
+
 void EnterModalLoop() {
-    if (modalLoops++ == 0)
-        SetTimer(mainWindow, MODAL_POLL_TIMER, MODAL_POLL_MS, nullptr);
+    if (modalLoops++ == 0 && loopWatch)
+        loopWatch->firstBegins();
 }
 
 void LeaveModalLoop() {
     if (modalLoops == 0)
         return;
-    // A tick already queued is ignored once no modal loop runs.
-    if (--modalLoops == 0)
-        KillTimer(mainWindow, MODAL_POLL_TIMER);
+    if (--modalLoops == 0 && loopWatch)
+        loopWatch->lastEnded();
 }
 
 bool InModalLoop() {

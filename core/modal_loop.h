@@ -1,14 +1,17 @@
-// While a modal loop runs (a message box, a menu, a move or size of the main
-// window) the main loop does not, and with it its mute poll. A timer of the
-// main window carries the poll on until the last such loop has ended.
+// While a modal loop runs (a message box, a menu, a move or size of a
+// window) the main loop does not, and with it its mute poll. The window side
+// keeps the poll going meanwhile: it is told when the first such loop begins
+// and when the last one has ended.
 #pragma once
 
 #include <windows.h>
 
-// The main window's timer that runs the mute poll during a modal loop.
-const UINT_PTR MODAL_POLL_TIMER = 1;
-// The shortest period a timer has; the system rounds it up to its own tick.
-const UINT MODAL_POLL_MS = 10;
+struct ModalLoopWatch {
+    void (*firstBegins)();
+    void (*lastEnded)();
+};
+// Until a watch is given, modal loops are only counted.
+void SetModalLoopWatch(const ModalLoopWatch* watch);
 
 // Around every modal loop; they nest.
 void EnterModalLoop();

@@ -2,20 +2,25 @@
 
 #include "core/device_lock.h"
 #include "core/diag.h"
-#include "core/page.h"
 #include "mixer/device_mixer.h"
 #include "mixer/lock_rules.h"
 
 namespace {
+
+const LockPageView* page = nullptr;
+
+bool IsShown(int device) {
+    return page && device == page->selectedDevice();
+}
 
 void OnVolumeChange(int device, DeviceLock& lock) {
     DWORD level = GetControlValue(lock, lock.volumeControlId);
     if (lock.flags & LOCK_VOLUME) {
         if (VolumeDiffersFromLock(level, lock.lockedVolume))
             SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
-    } else if (device == SelectedDeviceIndex()) {
+    } else if (IsShown(device)) {
         // The page follows the device; the held volume stays as it was.
-        ShowPageVolume(DeviceLevelToPercent(level));
+        page->showVolume(DeviceLevelToPercent(level));
     }
 }
 
@@ -30,11 +35,15 @@ void HoldOrFollowMute(int device, DeviceLock& lock, DWORD mute, bool read) {
     if (!read)
         return;
     lock.lockedMute = static_cast<LONG>(mute);
-    if (device == SelectedDeviceIndex())
-        ShowPageMuted(mute);
+    if (IsShown(device))
+        page->showMuted(mute);
 }
 
 } // namespace
+
+void SetLockPageView(const LockPageView* view) {
+    page = view;
+}
 
 void ActivateLock(int device) {
     DeviceLock& lock = DeviceLockTable[device];

@@ -5,6 +5,16 @@
 
 #include "core/device_lock.h"
 
+// What the enforcement shows on the page of the selected lock, as the window
+// side gives it at start: the mixer side does not reach up to the window.
+// Until it is given, nothing is shown.
+struct LockPageView {
+    int (*selectedDevice)(); // the selected lock tab's record, or -1
+    void (*showVolume)(int percent);
+    void (*showMuted)(unsigned long mute); // "Device Muted:" checked when not 0
+};
+void SetLockPageView(const LockPageView* view);
+
 // Starts the lock of a device whose tab has just been added: opens its mixer,
 // marks it active and applies the held volume. A lock whose device is not
 // connected only becomes active: it waits for its device.

@@ -5,7 +5,6 @@
 #include "core/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
-#include "core/page.h"
 #include "core/version.h"
 #include "mixer/device_mixer.h"
 

@@ -11,6 +11,11 @@
 void ShowLockPage(DeviceLock& lock);
 void ShowWelcomePage();
 
+// Shows a volume percentage on the slider and in its label.
+void ShowPageVolume(int percent);
+// Checks "Device Muted:" exactly when the mute value is not 0.
+void ShowPageMuted(unsigned long mute);
+
 // WM_HSCROLL, with its scroll code and thumb position: the end of a slider
 // action is answered 0.
 MessageResult OnVolumeSlider(DeviceLock* lock, int code, int thumb, HWND from);

@@ -4,7 +4,6 @@
 
 #include "core/controls.h"
 #include "core/process_handles.h"
-#include "core/page.h"
 #include "core/scope_guards.h"
 #include "mixer/device_mixer.h"
 #include "mixer/lock_enforcement.h"

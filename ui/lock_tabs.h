@@ -7,6 +7,9 @@
 #include "core/device_lock.h"
 #include "ui/lock_page.h"
 
+// Record index of the selected lock tab, or -1 while no lock tab is selected.
+int SelectedDeviceIndex();
+
 // The lock of the selected tab; null while no lock tab is selected.
 DeviceLock* SelectedLock();
 

@@ -4,7 +4,6 @@
 #include "core/controls.h"
 #include "core/process_handles.h"
 #include "core/modal_loop.h"
-#include "core/page.h"
 #include "core/scope_guards.h"
 #include "core/version.h"
 #include "mixer/lock_enforcement.h"
@@ -114,6 +113,26 @@ void SetFont(int id, HFONT font) {
     SendMessageA(controlWindows[id], WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
 }
 
+// What the lock enforcement shows on the page of the selected lock.
+const LockPageView PAGE_VIEW = {SelectedDeviceIndex, ShowPageVolume, ShowPageMuted};
+
+// The timer that runs the mute poll while a modal loop keeps the main loop
+// from it; the shortest period a timer has (the system rounds it up to its
+// own tick).
+const UINT_PTR MODAL_POLL_TIMER = 1;
+const UINT MODAL_POLL_MS = 10;
+
+void StartModalPoll() {
+    SetTimer(mainWindow, MODAL_POLL_TIMER, MODAL_POLL_MS, nullptr);
+}
+
+// A tick already queued is ignored once no modal loop runs.
+void StopModalPoll() {
+    KillTimer(mainWindow, MODAL_POLL_TIMER);
+}
+
+const ModalLoopWatch MODAL_POLL = {StartModalPoll, StopModalPoll};
+
 MessageResult OnCreate(HWND window) {
     SIZE outer = GrowToClientSizeAndCentre(window);
     InitCommonControls();
@@ -136,6 +155,8 @@ MessageResult OnCreate(HWND window) {
     SetFont(IDC_CLOSETAB, tinyFont);
 
     CreateTrayMenu();
+    SetLockPageView(&PAGE_VIEW);
+    SetModalLoopWatch(&MODAL_POLL);
     taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
     return ANSWER_ZERO;
 }
@@ -246,6 +267,9 @@ MessageResult OnDestroy() {
     DeleteObject(smallFont);
     DeleteObject(tinyFont);
     PostQuitMessage(0);
+    // Nothing is shown any more, and no timer of this window can run.
+    SetLockPageView(nullptr);
+    SetModalLoopWatch(nullptr);
     // The controls go with the window: the last loop pass must not send to
     // their handles, which other windows may get.
     for (HWND& control : controlWindows)

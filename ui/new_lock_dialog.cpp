@@ -165,7 +165,8 @@ LRESULT CALLBACK NewLockDialogProc(HWND window, UINT message, WPARAM wParam, LPA
 
 } // namespace
 
-HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance) {
+HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance,
+                         bool* classRegistered) {
     dialog.owner = owner;
     dialog.instance = instance ? instance : GetModuleHandleA(nullptr);
     dialog.locks = locks;
@@ -173,15 +174,13 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
     HICON smallIcon =
         static_cast<HICON>(LoadImageA(dialog.instance, APP_ICON_NAME, IMAGE_ICON, SMALL_ICON_SIZE,
                                       SMALL_ICON_SIZE, LR_DEFAULTSIZE));
-    if (!RegisterWindowClass(dialog.instance, NEW_LOCK_DIALOG_CLASS, NewLockDialogProc,
-                             smallIcon)) {
-        // Without its class there is no picker: the program ends here, at once
-        // and with status 0, after the diagnostic line.
+    bool registered =
+        RegisterWindowClass(dialog.instance, NEW_LOCK_DIALOG_CLASS, NewLockDialogProc, smallIcon);
+    if (classRegistered)
+        *classRegistered = registered;
+    if (!registered) {
         ReportClassRegistrationFailure();
-        // Ended this way, the process would leave its icon in the tray
-        // until the mouse passes over it.
-        RemoveTrayIcon();
-        ExitProcess(0);
+        return nullptr;
     }
     return CreateWindowExA(0, NEW_LOCK_DIALOG_CLASS, CAPTION,
                            WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,

@@ -16,8 +16,10 @@ const int IDC_DLG_CANCEL = 4;
 
 // Creates the dialog hidden and returns its window (null if it could not be
 // created); a null instance means this executable's module. A failed class
-// registration writes its diagnostic line and ends the process with status 0.
-HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance);
+// registration writes its diagnostic line, and says so in *classRegistered
+// (when given): without a picker class the program cannot go on.
+HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance,
+                         bool* classRegistered = nullptr);
 
 // Shows the dialog (if it exists) and disables its owner until HideNewLockDialog, which
 // enables the owner again, gives it the focus and hides the dialog.

@@ -1,5 +1,6 @@
 #include "tests/support/main_window_fixture.h"
 
+#include "app/program.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "mixer/capture_devices.h"
@@ -18,19 +19,10 @@ namespace {
 
 const int CLOSE_TIMEOUT_MS = 2000;
 
-// One pass of the main loop; true once WM_QUIT has been retrieved.
+// One pass of the program's main loop; true once WM_QUIT has been retrieved.
 bool RunPass() {
-    MSG message;
-    bool quit = false;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message == WM_QUIT)
-            quit = true;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
-    }
-    PollMuteLocks();
-    Sleep(1);
-    return quit;
+    int exitCode = 0;
+    return RunLoopPass(&exitCode);
 }
 
 // DefWindowProcSpy's record; only the GUI thread calls window procedures.
@@ -59,14 +51,14 @@ HWND StartMainWindow() {
     EnumerateCaptureDevices();
     moduleHandle = GetModuleHandleA(nullptr);
     UnregisterWindowClasses();
-    if (!RegisterMainWindowClass(moduleHandle))
-        return nullptr;
-    mainWindow = CreateMainWindow(moduleHandle);
-    if (!mainWindow)
+    // The program's own steps, without the single-instance rule, the tray
+    // icon and config.ini.
+    if (!OpenMainWindow())
         return nullptr;
     ShowWindow(mainWindow, SW_SHOWNORMAL);
     UpdateWindow(mainWindow);
-    newLockDialogWindow = CreateNewLockDialog(mainWindow, DeviceLockTable, deviceCount, nullptr);
+    if (!OpenNewLockDialog())
+        return nullptr;
     RunLoopFor(50);
     return mainWindow;
 }

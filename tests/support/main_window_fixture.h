@@ -14,8 +14,7 @@
 // and without loading config.ini). Returns mainWindow.
 HWND StartMainWindow();
 
-// Runs the main loop's passes (drain, mute poll, 1 ms sleep) for about ms
-// milliseconds.
+// Runs the program's main loop passes for about ms milliseconds.
 void RunLoopFor(int ms);
 
 // Runs main loop passes until done() is true or timeoutMs have passed;

@@ -11,9 +11,9 @@
 
 #include "core/controls.h"
 #include "core/device_lock.h"
-#include "core/page.h"
 #include "core/process_handles.h"
 #include "sim/sim_mixer.h"
+#include "ui/lock_page.h"
 #include "tests/support/main_window_fixture.h"
 #include "ui/device_watch.h"
 #include "ui/lock_tabs.h"

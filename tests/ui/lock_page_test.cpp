@@ -13,8 +13,9 @@
 #include "core/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
-#include "core/page.h"
 #include "sim/sim_mixer.h"
+#include "ui/lock_page.h"
+#include "ui/lock_tabs.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/sim_log.h"
 

@@ -1,4 +1,4 @@
-#include "app/single_instance.h"
+#include "app/start_up_lock.h"
 
 #include "core/scope_guards.h"
 
