@@ -64,6 +64,8 @@ void AddTrayIcon() {
 void RemoveTrayIcon() {
     StopTrayRetries();
     Shell_NotifyIconA(NIM_DELETE, &trayIcon);
+    // Nothing left for a later TaskbarCreated to bring back.
+    trayIcon = NOTIFYICONDATAA();
 }
 
 void OnTaskbarCreated() {

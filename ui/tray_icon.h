@@ -17,7 +17,8 @@ const UINT_PTR TRAY_RETRY_TIMER = 2;
 const UINT TRAY_RETRY_MS = 1000;
 const int TRAY_RETRIES = 30;
 
-// The icon's record: filled by AddTrayIcon, reused to remove or re-add it.
+// The icon's record: filled by AddTrayIcon, reused to remove or re-add it,
+// cleared once removed.
 extern NOTIFYICONDATAA trayIcon;
 // The icon's popup menu, from the main window's creation to its destruction.
 extern HMENU trayMenu;

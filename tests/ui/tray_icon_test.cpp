@@ -680,11 +680,19 @@ TEST_F(TrayIconWhileTheShellStarts, GivesUpAfterItsRetriesAndShowsTheWindow) {
     EXPECT_TRUE(IconInTray(mainWindow));
 }
 
+// An announcement before start-up has added the icon finds no icon to give
+// back: it neither adds one nor starts retrying.
 TEST(TrayIconBeforeStart, TaskbarCreatedBeforeTheIconWasAddedAddsNothing) {
     SimReset();
     SimAddDevice("Desk Microphone");
     ASSERT_NE(StartMainWindow(), nullptr);
-    SendMessageA(mainWindow, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    {
+        ShellStandIn standIn;
+        ASSERT_TRUE(standIn.Installed());
+        SendTaskbarCreated();
+        EXPECT_EQ(shell.adds, 0) << "an icon added from a record start-up never filled";
+        EXPECT_FALSE(StillRetrying());
+    }
     EXPECT_FALSE(IconInTray(mainWindow));
     // Start-up adds it afterwards as usual.
     AddTrayIcon();
