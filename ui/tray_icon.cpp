@@ -104,7 +104,9 @@ void DestroyTrayMenu() {
 }
 
 void ToggleMainWindow(HWND window) {
-    if (IsWindowVisible(window)) {
+    // Minimised otherwise than by its minimise command (which hides it), it
+    // is out of sight all the same: shown, not hidden.
+    if (IsWindowVisible(window) && !IsIconic(window)) {
         ShowWindow(window, SW_HIDE);
         return;
     }

@@ -38,7 +38,8 @@ void OnTrayRetryTimer();
 void CreateTrayMenu();
 void DestroyTrayMenu();
 
-// Hides a visible main window; brings a hidden one back, restored and on top.
+// Hides a main window in sight; brings a hidden or minimised one back,
+// restored and on top.
 void ToggleMainWindow(HWND window);
 // Opens the tray menu at the mouse cursor.
 void ShowTrayMenu(HWND window);

@@ -354,6 +354,36 @@ TEST_F(TrayIcon, DoubleClickOnTheIconHidesAndBringsBackTheWindow) {
     DestroyWindow(other);
 }
 
+// Win+M, or a shortcut set to start the program minimised, minimise the
+// window without the minimise command, which would have hidden it: out of
+// sight all the same, it is brought back by the first toggle.
+TEST_F(TrayIcon, ShowHideBringsBackAMinimisedWindow) {
+    struct Case {
+        const char* what;
+        int minimise;
+        void (*toggle)();
+    };
+    const Case cases[] = {
+        {"minimised, then the menu", SW_MINIMIZE, [] { SendMenuCommand(IDM_SHOWHIDE); }},
+        {"started minimised, then a double click", SW_SHOWMINNOACTIVE,
+         [] { SendTrayMouse(WM_LBUTTONDBLCLK); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(mainWindow, c.minimise);
+        ASSERT_TRUE(IsIconic(mainWindow));
+        c.toggle();
+        EXPECT_TRUE(Visible());
+        EXPECT_FALSE(IsIconic(mainWindow));
+        EXPECT_EQ(GetForegroundWindow(), mainWindow);
+        // From there it toggles as ever.
+        c.toggle();
+        EXPECT_FALSE(Visible());
+        c.toggle();
+        EXPECT_TRUE(Visible());
+    }
+}
+
 TEST_F(TrayIcon, LeftOrRightButtonDownOpensTheMenuAtTheCursor) {
     const POINT cursor = {300, 400};
     for (WORD button : {WORD(WM_RBUTTONDOWN), WORD(WM_LBUTTONDOWN)}) {
