@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "core/controls.h"
+#include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
 #include "ui/message_result.h"
@@ -124,6 +125,18 @@ MessageResult OnDestroy() {
     return PASS_ON;
 }
 
+// Moving the picker or opening its system menu runs a modal loop, as the
+// main window's own do.
+MessageResult OnEnterModalLoop() {
+    EnterModalLoop();
+    return PASS_ON;
+}
+
+MessageResult OnExitModalLoop() {
+    LeaveModalLoop();
+    return PASS_ON;
+}
+
 // The labels are drawn on the window's own background.
 MessageResult OnCtlColorStatic(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
@@ -139,6 +152,10 @@ LRESULT CALLBACK NewLockDialogProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_COMMAND: result = OnCommand(window, LOWORD(wParam), HIWORD(wParam)); break;
     case WM_CLOSE: result = OnClose(); break;
     case WM_DESTROY: result = OnDestroy(); break;
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE: result = OnEnterModalLoop(); break;
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE: result = OnExitModalLoop(); break;
     }
     return Finish(result, window, message, wParam, lParam);
 }

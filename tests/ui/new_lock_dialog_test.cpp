@@ -13,6 +13,7 @@
 #include "core/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
+#include "core/modal_loop.h"
 #include "core/page.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
@@ -28,6 +29,8 @@ const int FONT_POINTS = 9;
 // Long enough for posted messages to be handled by the loop.
 const int SETTLE_MS = 50;
 const int HIDE_TIMEOUT_MS = 2000;
+const UINT WATCH_TICK_MS = 20;
+const DWORD LOOP_TIMEOUT_MS = 2000;
 
 HWND Dialog() {
     return newLockDialogWindow;
@@ -112,6 +115,32 @@ void PressKeyOnFocus(UINT down, WPARAM key, LPARAM flags = 0) {
 
 bool DialogHidden() {
     return !IsWindowVisible(Dialog());
+}
+
+// A modal loop of the picker's own runs instead of the main loop. The first
+// tick of a thread timer inside it changes the mute switch behind the
+// program's back (no notification comes); later ticks watch for the switch
+// to be put back, then end the loop.
+struct LoopWatch {
+    bool entered = false;
+    bool muteBack = false;
+    DWORD start = 0;
+    void (*end)() = nullptr;
+};
+LoopWatch loopWatch;
+
+void CALLBACK WatchMuteInLoop(HWND, UINT, UINT_PTR, DWORD now) {
+    if (!loopWatch.entered) {
+        loopWatch.entered = true;
+        loopWatch.start = now;
+        SimSetMute(0, 1);
+        return;
+    }
+    if (!loopWatch.muteBack)
+        loopWatch.muteBack = SimGetMute(0) == 0;
+    // Asked again on every tick until the loop has ended.
+    if (loopWatch.muteBack || now - loopWatch.start >= LOOP_TIMEOUT_MS)
+        loopWatch.end();
 }
 
 class NewLockDialog : public ::testing::Test {
@@ -371,6 +400,40 @@ TEST_F(NewLockDialog, CancelTheCloseBoxAndAltF4PostNothing) {
     EXPECT_TRUE(IsWindowVisible(Dialog()));
     EXPECT_FALSE(IsWindowEnabled(mainWindow));
     EXPECT_TRUE(retrieved.empty());
+}
+
+TEST_F(NewLockDialog, MuteLockHoldsWhileThePickerIsMovedOrItsSystemMenuIsOpen) {
+    // The first device held unmuted.
+    DeviceLockTable[0].flags = LOCK_MUTE;
+    DeviceLockTable[0].lockedMute = 0;
+    PostMessageA(mainWindow, WM_ADDLOCK, 0, 0);
+    RunLoopFor(SETTLE_MS);
+    ASSERT_NE(DeviceLockTable[0].flags & LOCK_ACTIVE, 0u);
+
+    struct Case {
+        const char* what;
+        WPARAM command;
+        LPARAM key;
+        void (*end)();
+    };
+    const Case cases[] = {
+        {"moved", SC_MOVE, 0, [] { PostMessageA(Dialog(), WM_KEYDOWN, VK_ESCAPE, 0); }},
+        {"its system menu", SC_KEYMENU, ' ', [] { EndMenu(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowPicker();
+        loopWatch = LoopWatch();
+        loopWatch.end = c.end;
+        UINT_PTR timer = SetTimer(nullptr, 0, WATCH_TICK_MS, WatchMuteInLoop);
+        SendMessageA(Dialog(), WM_SYSCOMMAND, c.command, c.key);
+        KillTimer(nullptr, timer);
+        EXPECT_TRUE(loopWatch.entered) << "no modal loop ran";
+        EXPECT_TRUE(loopWatch.muteBack) << "the mute switch was left changed";
+        EXPECT_FALSE(InModalLoop());
+        SendMessageA(Item(IDC_DLG_CANCEL), BM_CLICK, 0, 0);
+        ExpectHandedBack();
+    }
 }
 
 TEST_F(NewLockDialog, StaticControlsAreDrawnTransparentlyOnTheButtonFace) {
