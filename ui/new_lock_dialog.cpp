@@ -195,6 +195,9 @@ void ShowNewLockDialog() {
 
 void HideNewLockDialog() {
     EnableWindow(dialog.owner, TRUE);
-    SetActiveWindow(dialog.owner);
+    // An owner hidden from the tray meanwhile must not take the keyboard
+    // focus out of sight.
+    if (IsWindowVisible(dialog.owner))
+        SetActiveWindow(dialog.owner);
     ShowWindow(newLockDialogWindow, SW_HIDE);
 }

@@ -20,6 +20,6 @@ const int IDC_DLG_CANCEL = 4;
 HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance);
 
 // Shows the dialog (if it exists) and disables its owner until HideNewLockDialog, which
-// enables the owner again, gives it the focus and hides the dialog.
+// enables the owner again, gives it the focus (if it is in sight) and hides the dialog.
 void ShowNewLockDialog();
 void HideNewLockDialog();

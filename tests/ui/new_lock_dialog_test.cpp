@@ -19,6 +19,7 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
 #include "ui/new_lock_dialog.h"
+#include "ui/tray_icon.h"
 #include "tests/support/window_reading.h"
 
 namespace {
@@ -141,6 +142,11 @@ void CALLBACK WatchMuteInLoop(HWND, UINT, UINT_PTR, DWORD now) {
     // Asked again on every tick until the loop has ended.
     if (loopWatch.muteBack || now - loopWatch.start >= LOOP_TIMEOUT_MS)
         loopWatch.end();
+}
+
+// A double click on the tray icon.
+void HideMainWindowInTheTray() {
+    SendMessageA(mainWindow, WM_TRAYICON, TRAY_ICON_ID, WM_LBUTTONDBLCLK);
 }
 
 class NewLockDialog : public ::testing::Test {
@@ -400,6 +406,25 @@ TEST_F(NewLockDialog, CancelTheCloseBoxAndAltF4PostNothing) {
     EXPECT_TRUE(IsWindowVisible(Dialog()));
     EXPECT_FALSE(IsWindowEnabled(mainWindow));
     EXPECT_TRUE(retrieved.empty());
+}
+
+// Hidden from the tray while the picker was up, the main window stays out of
+// sight and out of the keyboard's way when the picker goes.
+TEST_F(NewLockDialog, ClosingItLeavesAHiddenMainWindowInactive) {
+    for (int button : {IDC_DLG_OK, IDC_DLG_CANCEL}) {
+        SCOPED_TRACE(button == IDC_DLG_OK ? "OK" : "Cancel");
+        ShowWindow(mainWindow, SW_SHOW);
+        ShowPicker();
+        HideMainWindowInTheTray();
+        ASSERT_FALSE(IsWindowVisible(mainWindow));
+        SendMessageA(Item(button), BM_CLICK, 0, 0);
+        EXPECT_TRUE(RunLoopUntil(DialogHidden, HIDE_TIMEOUT_MS));
+        EXPECT_TRUE(IsWindowEnabled(mainWindow));
+        EXPECT_FALSE(IsWindowVisible(mainWindow));
+        EXPECT_NE(GetActiveWindow(), mainWindow);
+        HWND focus = GetFocus();
+        EXPECT_TRUE(!focus || IsWindowVisible(focus)) << "the keyboard focus out of sight";
+    }
 }
 
 TEST_F(NewLockDialog, MuteLockHoldsWhileThePickerIsMovedOrItsSystemMenuIsOpen) {
