@@ -160,6 +160,24 @@ LRESULT CALLBACK NewLockDialogProc(HWND window, UINT message, WPARAM wParam, LPA
     return Finish(result, window, message, wParam, lParam);
 }
 
+// A picker that does not lie on the main window's monitor (the main window
+// was moved to another, or the picker's monitor is gone) is centred on it;
+// one that does stays where the user left it.
+void KeepOnOwnersMonitor() {
+    HMONITOR monitor = MonitorFromWindow(dialog.owner, MONITOR_DEFAULTTONEAREST);
+    if (MonitorFromWindow(newLockDialogWindow, MONITOR_DEFAULTTONULL) == monitor)
+        return;
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info))
+        return;
+    RECT rect;
+    GetWindowRect(newLockDialogWindow, &rect);
+    POINT at = CentreInWorkArea(info.rcWork, SIZE{rect.right - rect.left, rect.bottom - rect.top});
+    SetWindowPos(newLockDialogWindow, nullptr, at.x, at.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 } // namespace
 
 HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance) {
@@ -191,6 +209,7 @@ void ShowNewLockDialog() {
         return;
     ShowWindow(newLockDialogWindow, SW_SHOW);
     EnableWindow(dialog.owner, FALSE);
+    KeepOnOwnersMonitor();
 }
 
 void HideNewLockDialog() {
@@ -200,4 +219,14 @@ void HideNewLockDialog() {
     if (IsWindowVisible(dialog.owner))
         SetActiveWindow(dialog.owner);
     ShowWindow(newLockDialogWindow, SW_HIDE);
+}
+
+POINT CentreInWorkArea(const RECT& workArea, SIZE window) {
+    POINT at = {workArea.left + (workArea.right - workArea.left - window.cx) / 2,
+                workArea.top + (workArea.bottom - workArea.top - window.cy) / 2};
+    if (at.x < workArea.left)
+        at.x = workArea.left;
+    if (at.y < workArea.top)
+        at.y = workArea.top;
+    return at;
 }

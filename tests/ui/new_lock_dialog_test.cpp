@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <iterator>
@@ -147,6 +148,12 @@ void CALLBACK WatchMuteInLoop(HWND, UINT, UINT_PTR, DWORD now) {
 // A double click on the tray icon.
 void HideMainWindowInTheTray() {
     SendMessageA(mainWindow, WM_TRAYICON, TRAY_ICON_ID, WM_LBUTTONDBLCLK);
+}
+
+RECT WindowRect(HWND window) {
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return rect;
 }
 
 class NewLockDialog : public ::testing::Test {
@@ -461,6 +468,34 @@ TEST_F(NewLockDialog, MuteLockHoldsWhileThePickerIsMovedOrItsSystemMenuIsOpen) {
     }
 }
 
+// Shown again, the picker stays where the user left it on the main window's
+// monitor; one that lies on no monitor (left on one unplugged since) comes
+// back centred in the work area of the main window's monitor.
+TEST_F(NewLockDialog, ReappearsWhereItWasLeftOrCentredOnTheMainWindowsMonitor) {
+    ShowPicker();
+    SetWindowPos(Dialog(), nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SendMessageA(Item(IDC_DLG_CANCEL), BM_CLICK, 0, 0);
+    ExpectHandedBack();
+    ShowPicker();
+    EXPECT_EQ(WindowRect(Dialog()).left, 30);
+    EXPECT_EQ(WindowRect(Dialog()).top, 40);
+    SendMessageA(Item(IDC_DLG_CANCEL), BM_CLICK, 0, 0);
+    ExpectHandedBack();
+
+    SetWindowPos(Dialog(), nullptr, -5000, -5000, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowPicker();
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(mainWindow, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT& work = monitor.rcWork;
+    RECT rect = WindowRect(Dialog());
+    // Centred to the pixel: the halves may differ by one.
+    EXPECT_LE(abs(rect.left + rect.right - work.left - work.right), 1)
+        << rect.left << " in " << work.left << ".." << work.right;
+    EXPECT_LE(abs(rect.top + rect.bottom - work.top - work.bottom), 1)
+        << rect.top << " in " << work.top << ".." << work.bottom;
+}
+
 TEST_F(NewLockDialog, StaticControlsAreDrawnTransparentlyOnTheButtonFace) {
     HDC dc = CreateCompatibleDC(nullptr);
     SetBkMode(dc, OPAQUE);
@@ -487,6 +522,27 @@ TEST_F(NewLockDialog, GoesWithTheMainWindowAndTakesItsFontAlong) {
 
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_EQ(GetObjectA(font, sizeof logical, &logical), 0) << "the font was not deleted";
+}
+
+TEST(PickerPlacement, CentresInTheWorkAreaWithTheCaptionInIt) {
+    struct Case {
+        const char* what;
+        RECT workArea;
+        SIZE window;
+        POINT expected;
+    };
+    const Case cases[] = {
+        {"primary, taskbar below", {0, 0, 1920, 1040}, {296, 129}, {812, 455}},
+        {"taskbar on the left", {48, 0, 1920, 1080}, {296, 129}, {836, 475}},
+        {"left of the primary", {-1280, 0, 0, 1024}, {296, 129}, {-788, 447}},
+        {"above the primary, odd sizes", {0, -768, 1024, -40}, {297, 131}, {363, -470}},
+        {"larger than the area", {100, 50, 400, 150}, {500, 200}, {100, 50}},
+    };
+    for (const Case& c : cases) {
+        POINT at = CentreInWorkArea(c.workArea, c.window);
+        EXPECT_EQ(at.x, c.expected.x) << c.what;
+        EXPECT_EQ(at.y, c.expected.y) << c.what;
+    }
 }
 
 // With no capture device the list is empty: confirming only closes.
