@@ -239,10 +239,14 @@ MessageResult OnEndSession(bool ending) {
 // Only a tick that comes while a modal loop runs polls: one queued before the
 // loop ended is left to the main loop's own poll.
 MessageResult OnTimer(HWND window, UINT_PTR timer) {
-    if (timer == MODAL_POLL_TIMER && InModalLoop())
-        PollMuteLocks();
-    else
-        OnDeviceTimer(window, timer);
+    switch (timer) {
+    case MODAL_POLL_TIMER:
+        if (InModalLoop())
+            PollMuteLocks();
+        break;
+    case TRAY_RETRY_TIMER: OnTrayRetryTimer(); break;
+    default: OnDeviceTimer(window, timer); break;
+    }
     return PASS_ON;
 }
 

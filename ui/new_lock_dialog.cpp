@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "core/controls.h"
+#include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
 #include "ui/message_result.h"
@@ -144,6 +145,18 @@ MessageResult OnDestroy() {
     return PASS_ON;
 }
 
+// Moving the picker or opening its system menu runs a modal loop, as the
+// main window's own do.
+MessageResult OnEnterModalLoop() {
+    EnterModalLoop();
+    return PASS_ON;
+}
+
+MessageResult OnExitModalLoop() {
+    LeaveModalLoop();
+    return PASS_ON;
+}
+
 // The labels are drawn on the window's own background.
 MessageResult OnCtlColorStatic(HDC dc) {
     SetBkMode(dc, TRANSPARENT);
@@ -159,8 +172,30 @@ LRESULT CALLBACK NewLockDialogProc(HWND window, UINT message, WPARAM wParam, LPA
     case WM_COMMAND: result = OnCommand(window, LOWORD(wParam), HIWORD(wParam)); break;
     case WM_CLOSE: result = OnClose(); break;
     case WM_DESTROY: result = OnDestroy(); break;
+    case WM_ENTERMENULOOP:
+    case WM_ENTERSIZEMOVE: result = OnEnterModalLoop(); break;
+    case WM_EXITMENULOOP:
+    case WM_EXITSIZEMOVE: result = OnExitModalLoop(); break;
     }
     return Finish(result, window, message, wParam, lParam);
+}
+
+// A picker that does not lie on the main window's monitor (the main window
+// was moved to another, or the picker's monitor is gone) is centred on it;
+// one that does stays where the user left it.
+void KeepOnOwnersMonitor() {
+    HMONITOR monitor = MonitorFromWindow(dialog.owner, MONITOR_DEFAULTTONEAREST);
+    if (MonitorFromWindow(newLockDialogWindow, MONITOR_DEFAULTTONULL) == monitor)
+        return;
+    MONITORINFO info = {};
+    info.cbSize = sizeof info;
+    if (!GetMonitorInfoA(monitor, &info))
+        return;
+    RECT rect;
+    GetWindowRect(newLockDialogWindow, &rect);
+    POINT at = CentreInWorkArea(info.rcWork, SIZE{rect.right - rect.left, rect.bottom - rect.top});
+    SetWindowPos(newLockDialogWindow, nullptr, at.x, at.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace
@@ -194,11 +229,15 @@ void ShowNewLockDialog() {
     RefreshNewLockDialog();
     ShowWindow(newLockDialogWindow, SW_SHOW);
     EnableWindow(dialog.owner, FALSE);
+    KeepOnOwnersMonitor();
 }
 
 void HideNewLockDialog() {
     EnableWindow(dialog.owner, TRUE);
-    SetActiveWindow(dialog.owner);
+    // An owner hidden from the tray meanwhile must not take the keyboard
+    // focus out of sight.
+    if (IsWindowVisible(dialog.owner))
+        SetActiveWindow(dialog.owner);
     ShowWindow(newLockDialogWindow, SW_HIDE);
 }
 
@@ -207,4 +246,14 @@ void RefreshNewLockDialog() {
     dialog.locks = DeviceLockTable;
     dialog.count = deviceCount;
     FillDeviceList(dialog.locks, dialog.count);
+}
+
+POINT CentreInWorkArea(const RECT& workArea, SIZE window) {
+    POINT at = {workArea.left + (workArea.right - workArea.left - window.cx) / 2,
+                workArea.top + (workArea.bottom - workArea.top - window.cy) / 2};
+    if (at.x < workArea.left)
+        at.x = workArea.left;
+    if (at.y < workArea.top)
+        at.y = workArea.top;
+    return at;
 }

@@ -22,10 +22,17 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
                          bool* classRegistered = nullptr);
 
 // Shows the dialog (if it exists) and disables its owner until HideNewLockDialog, which
-// enables the owner again, gives it the focus and hides the dialog.
+// enables the owner again, gives it the focus (if it is in sight) and hides the dialog.
+// Shown on another monitor than its owner's, or on none, the dialog is centred on the
+// owner's.
 void ShowNewLockDialog();
 void HideNewLockDialog();
 
 // Lists the devices connected now again: each time the picker is shown, and
 // when devices come or go while it is up.
 void RefreshNewLockDialog();
+
+// The top-left corner that centres a window of this size in a monitor's work
+// area; a window larger than the area keeps its top-left corner in it, so
+// that its caption can still be reached.
+POINT CentreInWorkArea(const RECT& workArea, SIZE window);

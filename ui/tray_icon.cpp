@@ -23,6 +23,29 @@ const UINT APPEND = 0xFFFFFFFF;
 const UINT_PTR SEPARATOR_ID = 1;
 const UINT SYSCOMMAND_MASK = 0xFFF0;
 
+// Retries left while the shell refuses the icon; 0 while none run.
+int trayRetriesLeft = 0;
+
+// Whether the shell holds the icon now. It refuses to add an icon that it
+// holds already, as after a second TaskbarCreated: that counts as added.
+bool PutIconInTray() {
+    return Shell_NotifyIconA(NIM_ADD, &trayIcon) || Shell_NotifyIconA(NIM_MODIFY, &trayIcon);
+}
+
+void StopTrayRetries() {
+    trayRetriesLeft = 0;
+    KillTimer(mainWindow, TRAY_RETRY_TIMER);
+}
+
+void AddOrRetry() {
+    if (PutIconInTray()) {
+        StopTrayRetries();
+        return;
+    }
+    trayRetriesLeft = TRAY_RETRIES;
+    SetTimer(mainWindow, TRAY_RETRY_TIMER, TRAY_RETRY_MS, nullptr);
+}
+
 } // namespace
 
 void AddTrayIcon() {
@@ -35,17 +58,36 @@ void AddTrayIcon() {
     trayIcon.uCallbackMessage = WM_TRAYICON;
     trayIcon.hIcon = LoadIconA(moduleHandle, APP_ICON_NAME);
     lstrcpynA(trayIcon.szTip, PRODUCT_NAME, sizeof trayIcon.szTip);
-    Shell_NotifyIconA(NIM_ADD, &trayIcon);
+    AddOrRetry();
 }
 
 void RemoveTrayIcon() {
+    StopTrayRetries();
     Shell_NotifyIconA(NIM_DELETE, &trayIcon);
+    // Nothing left for a later TaskbarCreated to bring back.
+    trayIcon = NOTIFYICONDATAA();
 }
 
 void OnTaskbarCreated() {
     // Before AddTrayIcon there is nothing to restore; it adds the icon itself.
     if (trayIcon.cbSize)
-        Shell_NotifyIconA(NIM_ADD, &trayIcon);
+        AddOrRetry();
+}
+
+void OnTrayRetryTimer() {
+    // A tick queued before the retries ended.
+    if (trayRetriesLeft == 0)
+        return;
+    if (PutIconInTray()) {
+        StopTrayRetries();
+        return;
+    }
+    if (--trayRetriesLeft > 0)
+        return;
+    StopTrayRetries();
+    // Without an icon a window started in the tray could never be reached:
+    // it opens as on a start outside the tray.
+    ShowWindow(mainWindow, SW_SHOWNORMAL);
 }
 
 void CreateTrayMenu() {
@@ -62,7 +104,9 @@ void DestroyTrayMenu() {
 }
 
 void ToggleMainWindow(HWND window) {
-    if (IsWindowVisible(window)) {
+    // Minimised otherwise than by its minimise command (which hides it), it
+    // is out of sight all the same: shown, not hidden.
+    if (IsWindowVisible(window) && !IsIconic(window)) {
         ShowWindow(window, SW_HIDE);
         return;
     }

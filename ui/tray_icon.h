@@ -10,7 +10,15 @@
 // The icon's ID among the main window's icons.
 const UINT TRAY_ICON_ID = 1;
 
-// The icon's record: filled by AddTrayIcon, reused to remove or re-add it.
+// While the shell is still starting (at sign-in) it refuses the icon: the
+// main window's timer tries again, every TRAY_RETRY_MS for TRAY_RETRIES
+// times, then gives up and shows the window, the only way left to reach us.
+const UINT_PTR TRAY_RETRY_TIMER = 2;
+const UINT TRAY_RETRY_MS = 1000;
+const int TRAY_RETRIES = 30;
+
+// The icon's record: filled by AddTrayIcon, reused to remove or re-add it,
+// cleared once removed.
 extern NOTIFYICONDATAA trayIcon;
 // The icon's popup menu, from the main window's creation to its destruction.
 extern HMENU trayMenu;
@@ -19,15 +27,19 @@ extern HMENU trayMenu;
 extern const char ABOUT_TEXT[];
 extern const char ABOUT_CAPTION[];
 
+// Adds the icon, or starts the retries if the shell refuses it.
 void AddTrayIcon();
 void RemoveTrayIcon();
 // The shell has restarted (or started after us): the icon must be added again.
 void OnTaskbarCreated();
+// A tick of TRAY_RETRY_TIMER.
+void OnTrayRetryTimer();
 
 void CreateTrayMenu();
 void DestroyTrayMenu();
 
-// Hides a visible main window; brings a hidden one back, restored and on top.
+// Hides a main window in sight; brings a hidden or minimised one back,
+// restored and on top.
 void ToggleMainWindow(HWND window);
 // Opens the tray menu at the mouse cursor.
 void ShowTrayMenu(HWND window);

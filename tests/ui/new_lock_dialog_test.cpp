@@ -4,6 +4,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <iterator>
@@ -13,12 +14,14 @@
 #include "core/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
+#include "core/modal_loop.h"
 #include "sim/sim_mixer.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
 #include "ui/new_lock_dialog.h"
+#include "ui/tray_icon.h"
 #include "tests/support/window_reading.h"
 
 namespace {
@@ -29,6 +32,8 @@ const int FONT_POINTS = 9;
 // Long enough for posted messages to be handled by the loop.
 const int SETTLE_MS = 50;
 const int HIDE_TIMEOUT_MS = 2000;
+const UINT WATCH_TICK_MS = 20;
+const DWORD LOOP_TIMEOUT_MS = 2000;
 
 HWND Dialog() {
     return newLockDialogWindow;
@@ -113,6 +118,43 @@ void PressKeyOnFocus(UINT down, WPARAM key, LPARAM flags = 0) {
 
 bool DialogHidden() {
     return !IsWindowVisible(Dialog());
+}
+
+// A modal loop of the picker's own runs instead of the main loop. The first
+// tick of a thread timer inside it changes the mute switch behind the
+// program's back (no notification comes); later ticks watch for the switch
+// to be put back, then end the loop.
+struct LoopWatch {
+    bool entered = false;
+    bool muteBack = false;
+    DWORD start = 0;
+    void (*end)() = nullptr;
+};
+LoopWatch loopWatch;
+
+void CALLBACK WatchMuteInLoop(HWND, UINT, UINT_PTR, DWORD now) {
+    if (!loopWatch.entered) {
+        loopWatch.entered = true;
+        loopWatch.start = now;
+        SimSetMute(0, 1);
+        return;
+    }
+    if (!loopWatch.muteBack)
+        loopWatch.muteBack = SimGetMute(0) == 0;
+    // Asked again on every tick until the loop has ended.
+    if (loopWatch.muteBack || now - loopWatch.start >= LOOP_TIMEOUT_MS)
+        loopWatch.end();
+}
+
+// A double click on the tray icon.
+void HideMainWindowInTheTray() {
+    SendMessageA(mainWindow, WM_TRAYICON, TRAY_ICON_ID, WM_LBUTTONDBLCLK);
+}
+
+RECT WindowRect(HWND window) {
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    return rect;
 }
 
 class NewLockDialog : public ::testing::Test {
@@ -374,6 +416,87 @@ TEST_F(NewLockDialog, CancelTheCloseBoxAndAltF4PostNothing) {
     EXPECT_TRUE(retrieved.empty());
 }
 
+// Hidden from the tray while the picker was up, the main window stays out of
+// sight and out of the keyboard's way when the picker goes.
+TEST_F(NewLockDialog, ClosingItLeavesAHiddenMainWindowInactive) {
+    for (int button : {IDC_DLG_OK, IDC_DLG_CANCEL}) {
+        SCOPED_TRACE(button == IDC_DLG_OK ? "OK" : "Cancel");
+        ShowWindow(mainWindow, SW_SHOW);
+        ShowPicker();
+        HideMainWindowInTheTray();
+        ASSERT_FALSE(IsWindowVisible(mainWindow));
+        SendMessageA(Item(button), BM_CLICK, 0, 0);
+        EXPECT_TRUE(RunLoopUntil(DialogHidden, HIDE_TIMEOUT_MS));
+        EXPECT_TRUE(IsWindowEnabled(mainWindow));
+        EXPECT_FALSE(IsWindowVisible(mainWindow));
+        EXPECT_NE(GetActiveWindow(), mainWindow);
+        HWND focus = GetFocus();
+        EXPECT_TRUE(!focus || IsWindowVisible(focus)) << "the keyboard focus out of sight";
+    }
+}
+
+TEST_F(NewLockDialog, MuteLockHoldsWhileThePickerIsMovedOrItsSystemMenuIsOpen) {
+    // The first device held unmuted.
+    DeviceLockTable[0].flags = LOCK_MUTE;
+    DeviceLockTable[0].lockedMute = 0;
+    PostMessageA(mainWindow, WM_ADDLOCK, 0, 0);
+    RunLoopFor(SETTLE_MS);
+    ASSERT_NE(DeviceLockTable[0].flags & LOCK_ACTIVE, 0u);
+
+    struct Case {
+        const char* what;
+        WPARAM command;
+        LPARAM key;
+        void (*end)();
+    };
+    const Case cases[] = {
+        {"moved", SC_MOVE, 0, [] { PostMessageA(Dialog(), WM_KEYDOWN, VK_ESCAPE, 0); }},
+        {"its system menu", SC_KEYMENU, ' ', [] { EndMenu(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowPicker();
+        loopWatch = LoopWatch();
+        loopWatch.end = c.end;
+        UINT_PTR timer = SetTimer(nullptr, 0, WATCH_TICK_MS, WatchMuteInLoop);
+        SendMessageA(Dialog(), WM_SYSCOMMAND, c.command, c.key);
+        KillTimer(nullptr, timer);
+        EXPECT_TRUE(loopWatch.entered) << "no modal loop ran";
+        EXPECT_TRUE(loopWatch.muteBack) << "the mute switch was left changed";
+        EXPECT_FALSE(InModalLoop());
+        SendMessageA(Item(IDC_DLG_CANCEL), BM_CLICK, 0, 0);
+        ExpectHandedBack();
+    }
+}
+
+// Shown again, the picker stays where the user left it on the main window's
+// monitor; one that lies on no monitor (left on one unplugged since) comes
+// back centred in the work area of the main window's monitor.
+TEST_F(NewLockDialog, ReappearsWhereItWasLeftOrCentredOnTheMainWindowsMonitor) {
+    ShowPicker();
+    SetWindowPos(Dialog(), nullptr, 30, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    SendMessageA(Item(IDC_DLG_CANCEL), BM_CLICK, 0, 0);
+    ExpectHandedBack();
+    ShowPicker();
+    EXPECT_EQ(WindowRect(Dialog()).left, 30);
+    EXPECT_EQ(WindowRect(Dialog()).top, 40);
+    SendMessageA(Item(IDC_DLG_CANCEL), BM_CLICK, 0, 0);
+    ExpectHandedBack();
+
+    SetWindowPos(Dialog(), nullptr, -5000, -5000, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    ShowPicker();
+    MONITORINFO monitor = {};
+    monitor.cbSize = sizeof monitor;
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromWindow(mainWindow, MONITOR_DEFAULTTONEAREST), &monitor));
+    const RECT& work = monitor.rcWork;
+    RECT rect = WindowRect(Dialog());
+    // Centred to the pixel: the halves may differ by one.
+    EXPECT_LE(abs(rect.left + rect.right - work.left - work.right), 1)
+        << rect.left << " in " << work.left << ".." << work.right;
+    EXPECT_LE(abs(rect.top + rect.bottom - work.top - work.bottom), 1)
+        << rect.top << " in " << work.top << ".." << work.bottom;
+}
+
 TEST_F(NewLockDialog, StaticControlsAreDrawnTransparentlyOnTheButtonFace) {
     HDC dc = CreateCompatibleDC(nullptr);
     SetBkMode(dc, OPAQUE);
@@ -400,6 +523,27 @@ TEST_F(NewLockDialog, GoesWithTheMainWindowAndTakesItsFontAlong) {
 
     EXPECT_FALSE(IsWindow(dialog));
     EXPECT_EQ(GetObjectA(font, sizeof logical, &logical), 0) << "the font was not deleted";
+}
+
+TEST(PickerPlacement, CentresInTheWorkAreaWithTheCaptionInIt) {
+    struct Case {
+        const char* what;
+        RECT workArea;
+        SIZE window;
+        POINT expected;
+    };
+    const Case cases[] = {
+        {"primary, taskbar below", {0, 0, 1920, 1040}, {296, 129}, {812, 455}},
+        {"taskbar on the left", {48, 0, 1920, 1080}, {296, 129}, {836, 475}},
+        {"left of the primary", {-1280, 0, 0, 1024}, {296, 129}, {-788, 447}},
+        {"above the primary, odd sizes", {0, -768, 1024, -40}, {297, 131}, {363, -470}},
+        {"larger than the area", {100, 50, 400, 150}, {500, 200}, {100, 50}},
+    };
+    for (const Case& c : cases) {
+        POINT at = CentreInWorkArea(c.workArea, c.window);
+        EXPECT_EQ(at.x, c.expected.x) << c.what;
+        EXPECT_EQ(at.y, c.expected.y) << c.what;
+    }
 }
 
 // With no capture device the list is empty: confirming only closes.

@@ -16,6 +16,7 @@
 #include "core/controls.h"
 #include "core/process_handles.h"
 #include "sim/sim_mixer.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
 #include "ui/main_window.h"
@@ -176,6 +177,59 @@ bool QuitPosted() {
     return PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
 }
 
+// The shell as it is while it starts at sign-in: while `refusing` it turns
+// every new icon away. It counts the icons it is asked to add and passes
+// everything else on to the real shell.
+struct StartingShell {
+    bool refusing = false;
+    int adds = 0;
+};
+StartingShell shell;
+using NotifyIconCall = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAA);
+NotifyIconCall realNotifyIcon = nullptr;
+
+BOOL WINAPI NotifyStartingShell(DWORD message, PNOTIFYICONDATAA icon) {
+    if (message == NIM_ADD) {
+        ++shell.adds;
+        if (shell.refusing)
+            return FALSE;
+    }
+    return realNotifyIcon(message, icon);
+}
+
+// While it lives, the program's Shell_NotifyIconA reaches the starting shell.
+class ShellStandIn {
+  public:
+    ShellStandIn() {
+        shell = StartingShell();
+        slot_ = FindImportSlot("shell32.dll", "Shell_NotifyIconA");
+        if (!slot_)
+            return;
+        realNotifyIcon = reinterpret_cast<NotifyIconCall>(*slot_);
+        WriteSlot(slot_, reinterpret_cast<void*>(NotifyStartingShell));
+    }
+    ~ShellStandIn() {
+        if (slot_)
+            WriteSlot(slot_, reinterpret_cast<void*>(realNotifyIcon));
+    }
+    ShellStandIn(const ShellStandIn&) = delete;
+    ShellStandIn& operator=(const ShellStandIn&) = delete;
+
+    bool Installed() const { return slot_ != nullptr; }
+
+  private:
+    void** slot_ = nullptr;
+};
+
+// Whether the main window's retry timer was running; asking ends it.
+bool StillRetrying() {
+    return KillTimer(mainWindow, TRAY_RETRY_TIMER) != FALSE;
+}
+
+void SendTaskbarCreated() {
+    SendMessageA(mainWindow, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+}
+
 class TrayIcon : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -240,6 +294,7 @@ TEST_F(TrayIcon, RecordNamesTheMainWindowIconOneAndTheCallbackMessage) {
     EXPECT_TRUE(IsEqualGUID(trayIcon.guidItem, GUID{}));
 
     EXPECT_TRUE(IconInTray(mainWindow));
+    EXPECT_FALSE(StillRetrying()) << "an icon that was added is tried again";
 }
 
 TEST_F(TrayIcon, MenuHoldsShowHideSeparatorAboutAndExitInThatOrder) {
@@ -297,6 +352,36 @@ TEST_F(TrayIcon, DoubleClickOnTheIconHidesAndBringsBackTheWindow) {
     GetWindowRect(mainWindow, &after);
     EXPECT_TRUE(EqualRect(&before, &after)) << "moved or resized";
     DestroyWindow(other);
+}
+
+// Win+M, or a shortcut set to start the program minimised, minimise the
+// window without the minimise command, which would have hidden it: out of
+// sight all the same, it is brought back by the first toggle.
+TEST_F(TrayIcon, ShowHideBringsBackAMinimisedWindow) {
+    struct Case {
+        const char* what;
+        int minimise;
+        void (*toggle)();
+    };
+    const Case cases[] = {
+        {"minimised, then the menu", SW_MINIMIZE, [] { SendMenuCommand(IDM_SHOWHIDE); }},
+        {"started minimised, then a double click", SW_SHOWMINNOACTIVE,
+         [] { SendTrayMouse(WM_LBUTTONDBLCLK); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShowWindow(mainWindow, c.minimise);
+        ASSERT_TRUE(IsIconic(mainWindow));
+        c.toggle();
+        EXPECT_TRUE(Visible());
+        EXPECT_FALSE(IsIconic(mainWindow));
+        EXPECT_EQ(GetForegroundWindow(), mainWindow);
+        // From there it toggles as ever.
+        c.toggle();
+        EXPECT_FALSE(Visible());
+        c.toggle();
+        EXPECT_TRUE(Visible());
+    }
 }
 
 TEST_F(TrayIcon, LeftOrRightButtonDownOpensTheMenuAtTheCursor) {
@@ -539,15 +624,105 @@ TEST_F(TrayIcon, TaskbarCreatedAddsTheIconAgain) {
     EXPECT_TRUE(IconInTray(mainWindow));
     // A second announcement while the icon is there leaves one icon.
     SendMessageA(mainWindow, taskbarCreated, 0, 0);
+    EXPECT_FALSE(StillRetrying()) << "the icon already there taken for a refusal";
     EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &trayIcon));
     EXPECT_FALSE(IconInTray(mainWindow));
 }
 
+// A start in the tray at sign-in, with the shell not taking icons yet.
+class TrayIconWhileTheShellStarts : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SimReset();
+        SimAddDevice("Desk Microphone");
+        ASSERT_NE(StartMainWindow(), nullptr);
+        ShowWindow(mainWindow, SW_HIDE);
+        ASSERT_TRUE(standIn_.Installed());
+    }
+    void TearDown() override {
+        if (IsWindow(mainWindow)) {
+            EXPECT_TRUE(CloseMainWindow());
+        }
+    }
+
+    // Start-up's attempt, which the shell turns away.
+    void AddRefused() {
+        shell.refusing = true;
+        shell.adds = 0;
+        AddTrayIcon();
+        ASSERT_EQ(shell.adds, 1);
+        ASSERT_FALSE(IconInTray(mainWindow));
+    }
+
+  private:
+    ShellStandIn standIn_;
+};
+
+TEST_F(TrayIconWhileTheShellStarts, IconComesOnALaterTickOrWithTheShellsAnnouncement) {
+    struct Case {
+        const char* what;
+        bool (*shellReady)();
+    };
+    const Case cases[] = {
+        {"a tick of the retry timer",
+         [] {
+             return RunLoopUntil([] { return IconInTray(mainWindow); },
+                                 3 * static_cast<int>(TRAY_RETRY_MS));
+         }},
+        {"TaskbarCreated",
+         [] {
+             SendTaskbarCreated();
+             return IconInTray(mainWindow);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AddRefused();
+        shell.refusing = false;
+        EXPECT_TRUE(c.shellReady()) << "the icon did not come";
+        EXPECT_FALSE(Visible()) << "shown although the icon came";
+        EXPECT_FALSE(StillRetrying());
+        Shell_NotifyIconA(NIM_DELETE, &trayIcon);
+    }
+}
+
+TEST_F(TrayIconWhileTheShellStarts, GivesUpAfterItsRetriesAndShowsTheWindow) {
+    AddRefused();
+    // The ticks as the timer would bring them, without waiting for it.
+    auto tick = [] { SendMessageA(mainWindow, WM_TIMER, TRAY_RETRY_TIMER, 0); };
+    for (int retry = 1; retry < TRAY_RETRIES; ++retry)
+        tick();
+    EXPECT_EQ(shell.adds, TRAY_RETRIES) << "not one try per tick";
+    EXPECT_FALSE(Visible()) << "shown before the last retry";
+
+    tick();
+    EXPECT_EQ(shell.adds, TRAY_RETRIES + 1);
+    EXPECT_TRUE(Visible()) << "no icon and no window";
+    EXPECT_FALSE(IsIconic(mainWindow));
+    EXPECT_FALSE(StillRetrying());
+    // A tick queued before the end tries nothing more.
+    tick();
+    EXPECT_EQ(shell.adds, TRAY_RETRIES + 1);
+
+    // A shell that comes up later announces itself and gets the icon.
+    shell.refusing = false;
+    SendTaskbarCreated();
+    EXPECT_TRUE(IconInTray(mainWindow));
+}
+
+// An announcement before start-up has added the icon finds no icon to give
+// back: it neither adds one nor starts retrying.
 TEST(TrayIconBeforeStart, TaskbarCreatedBeforeTheIconWasAddedAddsNothing) {
     SimReset();
     SimAddDevice("Desk Microphone");
     ASSERT_NE(StartMainWindow(), nullptr);
-    SendMessageA(mainWindow, RegisterWindowMessageA("TaskbarCreated"), 0, 0);
+    {
+        ShellStandIn standIn;
+        ASSERT_TRUE(standIn.Installed());
+        SendTaskbarCreated();
+        EXPECT_EQ(shell.adds, 0) << "an icon added from a record start-up never filled";
+        EXPECT_FALSE(StillRetrying());
+    }
     EXPECT_FALSE(IconInTray(mainWindow));
     // Start-up adds it afterwards as usual.
     AddTrayIcon();
