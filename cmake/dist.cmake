@@ -1,8 +1,9 @@
 # What Windows users download, made from the shipped 32-bit build: the
 # portable zip (the exe, the README as text, the licence) and the per-user
-# installer (NSIS); "make dist" builds them. The 64-bit build makes the same
-# installer for 64-bit Windows, which is not shipped: it lets the installer's
-# tests run on hosts that run no 32-bit code.
+# installer (NSIS). Only the dist target builds them ("make dist", and the
+# packaging tests through their fixture), not every build. The 64-bit build
+# makes the same installer for 64-bit Windows, which is not shipped: it lets
+# the installer's tests run on hosts that run no 32-bit code.
 set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 set(DIST_STAGE ${DIST_DIR}/stage)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -51,5 +52,4 @@ add_custom_command(OUTPUT ${DIST_SETUP}
     COMMENT "Building ${DIST_SETUP}"
     VERBATIM)
 
-# Part of every build, so that the tests always check what would be shipped.
-add_custom_target(dist ALL DEPENDS ${DIST_ZIP} ${DIST_SETUP})
+add_custom_target(dist DEPENDS ${DIST_ZIP} ${DIST_SETUP})
