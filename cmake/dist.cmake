@@ -43,7 +43,10 @@ if(DIST_ZIP)
 endif()
 
 add_custom_command(OUTPUT ${DIST_SETUP}
-    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DTARGET=${NSIS_TARGET}
+    # The name and version that the version header carries, and the publisher
+    # that its copyright line names.
+    COMMAND ${MAKENSIS} -V2 -DPRODUCT=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION}
+            -DPUBLISHER=${KESTRUNE_PUBLISHER} -DTARGET=${NSIS_TARGET}
             -DEXE=$<TARGET_FILE:Kestrune> -DREADME=${DIST_STAGE}/README.txt
             -DLICENSE=${DIST_STAGE}/LICENSE.txt -DOUTFILE=${DIST_SETUP}
             ${CMAKE_SOURCE_DIR}/installer/kestrune.nsi

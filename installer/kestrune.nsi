@@ -1,12 +1,17 @@
 ; Per-user installer: no administrator rights, the program in the user's own
 ; programs folder, so that config.ini beside the executable stays writable.
-;   makensis -DVERSION=1.3 -DEXE=<Kestrune.exe> -DREADME=<README.txt>
-;            -DLICENSE=<LICENSE.txt> -DOUTFILE=<setup.exe> [-DTARGET=amd64-unicode]
-;            kestrune.nsi
-; The shipped installer is a 32-bit program; TARGET makes a 64-bit one, only
-; so that this script can be tested on hosts that run no 32-bit code.
+;   makensis -DPRODUCT=<name> -DVERSION=<x.y> -DPUBLISHER=<publisher>
+;            -DEXE=<Kestrune.exe> -DREADME=<README.txt> -DLICENSE=<LICENSE.txt>
+;            -DOUTFILE=<setup.exe> [-DTARGET=amd64-unicode] kestrune.nsi
+; The build passes the name, version and publisher that the program's own
+; version header carries. The shipped installer is a 32-bit program; TARGET
+; makes a 64-bit one, only so that this script can be tested on hosts that
+; run no 32-bit code.
 !ifdef TARGET
     Target ${TARGET}
+!endif
+!ifndef PRODUCT | VERSION | PUBLISHER
+    !error "PRODUCT, VERSION and PUBLISHER must be defined (the build passes them)"
 !endif
 Unicode true
 RequestExecutionLevel user
@@ -14,7 +19,6 @@ SetCompressor /SOLID lzma
 
 !include "MUI2.nsh"
 
-!define PRODUCT "Kestrune"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 
 Name "${PRODUCT} ${VERSION}"
@@ -50,7 +54,7 @@ Section "Kestrune" SecProgram
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\Kestrune.exe"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Kestrune authors"
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\Kestrune.exe"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The per-user installer, run silently under Wine: what it installs and
-# where, that the installed program starts and keeps its config.ini beside
-# itself, and what the uninstaller removes and keeps.
-#   installer_test.sh SETUP.exe BIN_DIR WINE_HOME
+# where, under the name, version and publisher of the version header, that
+# the installed program starts and keeps its config.ini beside itself, and
+# what the uninstaller removes and keeps.
+#   installer_test.sh SETUP.exe BIN_DIR WINE_HOME VERSION_HEADER PUBLISHER
 # BIN_DIR holds the build's Kestrune.exe, the simulated winmm.dll and mixsim.exe.
 set -u
 setup="$1"
 bin="$2"
 home="$3"
+header="$4"
+publisher="$5"
 tools="$(cd "$(dirname "$0")/../../tools" && pwd)"
 
 if [ "$("$tools/pe-arch" "$setup")" = win32 ] && ! why="$("$tools/can-run-win32")"; then
@@ -23,6 +26,11 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 export KESTRUNE_WINE_SLOTS=1
 run() { "$tools/wine-run" --home "$home" --keep "$@"; }
 trap '"$tools/wine-run" --home "$home" --end' EXIT
+
+define() { sed -n "s/^#define $1 \"\(.*\)\"\$/\1/p" "$header"; }
+product="$(define KESTRUNE_PRODUCT)"
+version="$(define KESTRUNE_VERSION)"
+[ -n "$product" ] && [ -n "$version" ] || { echo "no product or version in $header"; exit 1; }
 
 suffix=""
 arch="$("$tools/pe-arch" "$setup")"
@@ -42,8 +50,13 @@ done
 cmp -s "$inst/Kestrune.exe" "$bin/Kestrune.exe" || fail "the installed Kestrune.exe differs from the build"
 [ -f "$menu/Kestrune.lnk" ] || fail "no Start-menu shortcut"
 [ -e "$menu/Startup/Kestrune.lnk" ] && fail "the sign-in shortcut was made although its option is off by default"
-run --arch "$arch" --timeout 60 reg query "$key" /v UninstallString 2>/dev/null | grep -q 'Uninstall.exe' ||
-    fail "no uninstaller registered in the user's Apps list"
+registered="$(run --arch "$arch" --timeout 60 reg query "$key" 2>/dev/null | tr -d '\r')"
+value() { sed -n "s/^ *$1 \{1,\}REG_SZ \{1,\}//p" <<<"$registered"; }
+[ "$(value UninstallString)" = "\"C:\\users\\$(id -un)\\AppData\\Local\\Programs\\Kestrune\\Uninstall.exe\"" ] ||
+    fail "no uninstaller registered in the user's Apps list: '$(value UninstallString)'"
+[ "$(value DisplayName)" = "$product" ] || fail "registered as '$(value DisplayName)', not '$product'"
+[ "$(value DisplayVersion)" = "$version" ] || fail "registered version '$(value DisplayVersion)', not '$version'"
+[ "$(value Publisher)" = "$publisher" ] || fail "registered publisher '$(value Publisher)', not '$publisher'"
 
 # The installed program starts and writes its config.ini beside itself (on
 # the simulated mixer, so that a device exists and no warning box waits).
