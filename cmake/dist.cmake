@@ -1,8 +1,9 @@
 # What Windows users download, made from the shipped 32-bit build: the
 # portable zip (the exe, the README as text, the licence) and the per-user
-# installer (NSIS); "make dist" builds them. The 64-bit build makes the same
-# installer for 64-bit Windows, which is not shipped: it lets the installer's
-# tests run on hosts that run no 32-bit code.
+# installer (NSIS). Only the dist target builds them ("make dist", and the
+# packaging tests through their fixture), not every build. The 64-bit build
+# makes the same installer for 64-bit Windows, which is not shipped: it lets
+# the installer's tests run on hosts that run no 32-bit code.
 set(DIST_DIR ${CMAKE_BINARY_DIR}/dist)
 set(DIST_STAGE ${DIST_DIR}/stage)
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)
@@ -42,7 +43,10 @@ if(DIST_ZIP)
 endif()
 
 add_custom_command(OUTPUT ${DIST_SETUP}
-    COMMAND ${MAKENSIS} -V2 -DVERSION=${PROJECT_VERSION} -DTARGET=${NSIS_TARGET}
+    # The name and version that the version header carries, and the publisher
+    # that its copyright line names.
+    COMMAND ${MAKENSIS} -V2 -DPRODUCT=${PROJECT_NAME} -DVERSION=${PROJECT_VERSION}
+            -DPUBLISHER=${KESTRUNE_PUBLISHER} -DTARGET=${NSIS_TARGET}
             -DEXE=$<TARGET_FILE:Kestrune> -DREADME=${DIST_STAGE}/README.txt
             -DLICENSE=${DIST_STAGE}/LICENSE.txt -DOUTFILE=${DIST_SETUP}
             ${CMAKE_SOURCE_DIR}/installer/kestrune.nsi
@@ -51,5 +55,4 @@ add_custom_command(OUTPUT ${DIST_SETUP}
     COMMENT "Building ${DIST_SETUP}"
     VERBATIM)
 
-# Part of every build, so that the tests always check what would be shipped.
-add_custom_target(dist ALL DEPENDS ${DIST_ZIP} ${DIST_SETUP})
+add_custom_target(dist DEPENDS ${DIST_ZIP} ${DIST_SETUP})
