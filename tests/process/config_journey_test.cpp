@@ -264,6 +264,10 @@ TEST_F(ConfigJourney, LockOfADeviceThatIsAbsentIsReportedKeptAndBackWithTheDevic
             },
             STEP_TIMEOUT_MS));
         EXPECT_EQ(page.tabs, (std::vector<std::string>{"USB Headset", "Desk Microphone", "+"}));
+        // Its section holds only the name: the volume lock is on by default,
+        // the mute lock off.
+        EXPECT_EQ(page.volumeLock, BST_CHECKED);
+        EXPECT_EQ(page.muteLock, BST_UNCHECKED);
         EXPECT_TRUE(WaitUntil([] { return SimGetVolume(0) == 65535; }, STEP_TIMEOUT_MS));
         EXPECT_TRUE(TopWindowsOf(kestrune.Id(), MESSAGE_BOX_CLASS).empty())
             << "a second box came up";

@@ -30,6 +30,12 @@ const int CHECK_EVERY = 500;
 const int SEND_TIMEOUT_MS = 5000;
 const int RESTORE_TIMEOUT_MS = 3000;
 const unsigned long long SEED = 4242;
+// Handling what is still queued can take seconds: a double click on the
+// icon shows or hides the window, most of a second each under Wine.
+const int DRAIN_TIMEOUT_MS = 30000;
+// The control ID of the notification that marks the end of the queue; the
+// forged ones never carry it.
+const DWORD MARKER_CONTROL_ID = 424242;
 
 const LockSettings LOCKS[] = {
     {"Desk Microphone", true, 70, true, true},
@@ -135,6 +141,8 @@ class ForgedMessages : public ::testing::Test {
                                              : static_cast<WPARAM>(SomeValue(rng));
             int pick = rng.Below(3);
             f.lParam = pick == 0 ? VolumeId(device) : pick == 1 ? MuteId(device) : SomeValue(rng);
+            if (static_cast<DWORD>(f.lParam) == MARKER_CONTROL_ID)
+                f.lParam = VolumeId(device);
             break;
         }
         default: {
@@ -160,28 +168,37 @@ class ForgedMessages : public ::testing::Test {
         return f;
     }
 
-    // Waits until the tab strip reads the same twice in a row, with loop
-    // passes between the readings: the posted messages have been handled.
-    bool StableTabs(std::vector<LPARAM>* tabs) {
-        std::vector<LPARAM> previous;
-        for (int i = 0; i < 20; ++i) {
-            if (!LoopPassesGoneBy(window_))
-                return false;
-            if (!ReadTabDevices(kestrune_.Id(), window_, tabs))
-                return false;
-            if (i > 0 && *tabs == previous)
-                return true;
-            previous = *tabs;
-        }
-        return false;
+    // Waits until every message posted so far has been handled. Sent
+    // messages overtake posted ones, so no answer to a sent message can show
+    // that; but the posted ones, whichever of the program's windows they went
+    // to, wait in its one queue and are handled in the order they were
+    // posted. So a marker is posted last: a mixer notification that names no
+    // mixer, which the program only reports with a line on its output. Once
+    // that line is out, the queue before it is empty.
+    bool Drained() {
+        if (!PostMessageA(window_, MM_MIXM_CONTROL_CHANGE, 0, MARKER_CONTROL_ID))
+            return false;
+        const std::string line =
+            "Line state changed:  " + std::to_string(MARKER_CONTROL_ID) + "\r\n";
+        size_t found = std::string::npos;
+        if (!WaitUntil(
+                [&] {
+                    found = kestrune_.Output().find(line, markersSeenUpTo_);
+                    return found != std::string::npos;
+                },
+                DRAIN_TIMEOUT_MS))
+            return false;
+        markersSeenUpTo_ = found + line.size();
+        return true;
     }
 
     // At most one tab per device, "+" last, the welcome tab only alone, and
     // exactly the devices with a tab have an open mixer.
     void CheckInvariants(const char* when) {
         SCOPED_TRACE(when);
+        ASSERT_TRUE(Drained()) << "the posted messages were not all handled";
         std::vector<LPARAM> tabs;
-        ASSERT_TRUE(StableTabs(&tabs)) << "the tab strip could not be read or did not settle";
+        ASSERT_TRUE(ReadTabDevices(kestrune_.Id(), window_, &tabs)) << "the tab strip was not read";
         ASSERT_GE(tabs.size(), 2u);
         EXPECT_EQ(tabs.back(), -1) << "\"+\" is not last";
         std::set<LPARAM> devices;
@@ -209,6 +226,8 @@ class ForgedMessages : public ::testing::Test {
     HWND controls_[IDC_CREDITS + 1] = {};
     HMIXER mixers_[SIM_MAX_DEVICES] = {};
     std::set<LPARAM> finalTabs_;
+    // Where in the output the next drain looks for its marker's line.
+    size_t markersSeenUpTo_ = 0;
 };
 
 } // namespace

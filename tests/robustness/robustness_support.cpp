@@ -1,5 +1,7 @@
 #include "tests/robustness/robustness_support.h"
 
+#include <gtest/gtest.h>
+
 #include <commctrl.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 namespace {
 
 const int START_TIMEOUT_MS = 20000;
-const int BOX_BUDGET_MS = 120000;
 const int EXPECTED_BOX_WAIT_MS = 15000;
 // How long a look for a further box lasts before the load is asked about again.
 const int FURTHER_BOX_WAIT_MS = 100;
@@ -96,29 +97,40 @@ bool PastItsLoad(KestruneProcess& kestrune, HWND window) {
 } // namespace
 
 HWND StartAndAnswerBoxes(KestruneProcess& kestrune, const std::string& directory,
-                         size_t expectedBoxes, int lockTabs, std::vector<SeenBox>* boxes) {
-    if (!kestrune.Start(directory))
+                         size_t expectedBoxes, int lockTabs, std::vector<SeenBox>* boxes,
+                         int budgetMs) {
+    if (!kestrune.Start(directory)) {
+        ADD_FAILURE() << "Kestrune could not be started";
         return nullptr;
+    }
     HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
-    if (!window)
+    if (!window) {
+        ADD_FAILURE() << "Kestrune showed no main window";
         return nullptr;
+    }
     // The configuration's boxes come after the window is shown, one at a
     // time; under Wine a box with a long unbroken name can take seconds to
     // appear, so a box that is expected is waited for long. Then the load is
     // over once it is past its last box and the lock tabs are there: a tab,
-    // like an answered box, shows that the load has begun.
+    // like an answered box, shows that the load has begun. An expected box
+    // that never comes is for the caller to see in the boxes; the load must
+    // still be seen to end.
     DWORD start = GetTickCount();
+    auto left = [&] { return budgetMs - static_cast<int>(GetTickCount() - start); };
+    size_t awaited = expectedBoxes;
     size_t answered = 0;
-    while (GetTickCount() - start < static_cast<DWORD>(BOX_BUDGET_MS)) {
-        bool expecting = answered < expectedBoxes;
+    for (;;) {
+        bool expecting = answered < awaited;
         if (!expecting && LockTabCount(kestrune.Id(), window) == lockTabs &&
             PastItsLoad(kestrune, window))
+            return window;
+        if (left() <= 0)
             break;
-        HWND box = WaitForMessageBox(kestrune.Id(),
-                                     expecting ? EXPECTED_BOX_WAIT_MS : FURTHER_BOX_WAIT_MS);
+        int wait = std::min(expecting ? EXPECTED_BOX_WAIT_MS : FURTHER_BOX_WAIT_MS, left());
+        HWND box = WaitForMessageBox(kestrune.Id(), wait);
         if (!box) {
             if (expecting)
-                break;
+                awaited = answered;
             continue;
         }
         SeenBox seen = AnswerMessageBox(box);
@@ -128,7 +140,11 @@ HWND StartAndAnswerBoxes(KestruneProcess& kestrune, const std::string& directory
         // The next box, if any, comes once the answered one has gone.
         WaitUntil([&] { return !IsWindow(box); }, BOX_GONE_TIMEOUT_MS);
     }
-    return window;
+    ADD_FAILURE() << "Kestrune's load was not seen to end within " << budgetMs
+                  << " ms: " << answered << " of " << expectedBoxes << " boxes answered, "
+                  << LockTabCount(kestrune.Id(), window) << " of " << lockTabs << " lock tabs"
+                  << (HasMessageBox(kestrune.Id()) ? ", a box still open" : "");
+    return nullptr;
 }
 
 bool ReadTabDevices(DWORD processId, HWND mainWindow, std::vector<LPARAM>* devices) {

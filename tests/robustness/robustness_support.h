@@ -33,13 +33,19 @@ class OutsideProgram {
     HMIXER handles_[SIM_MAX_DEVICES] = {};
 };
 
+// How long StartAndAnswerBoxes waits, once the main window is there, for the
+// load to end.
+const int LOAD_BUDGET_MS = 120000;
+
 // Starts Kestrune in directory and answers the message boxes that its start
 // shows: the expected number however slowly they come, then any further ones
 // until it has loaded its configuration and shows lockTabs lock tabs.
-// Returns its main window (null if it never showed one) and the boxes it
-// answered, in order.
+// Returns its main window and the boxes it answered, in order; when the load
+// is not seen to end within budgetMs (or there is no window), reports a test
+// failure that says why and returns null.
 HWND StartAndAnswerBoxes(KestruneProcess& kestrune, const std::string& directory,
-                         size_t expectedBoxes, int lockTabs, std::vector<SeenBox>* boxes = nullptr);
+                         size_t expectedBoxes, int lockTabs, std::vector<SeenBox>* boxes = nullptr,
+                         int budgetMs = LOAD_BUDGET_MS);
 
 // The item parameters (device indexes) of the tab control of another
 // process's main window, in tab order; false when they cannot be read.
