@@ -355,13 +355,14 @@ TEST_F(ConfigJourney, SessionEndWhileLoadingLosesNoLock) {
     EXPECT_EQ(Config(), original) << "saved while loading";
 
     // The session goes on after all: loading finishes, and a later session
-    // end saves every lock, the kept one last.
+    // end saves every lock, the waiting one last.
     SeenBox seen = AnswerMessageBox(box);
     EXPECT_EQ(seen.text, "Previously configured device not found!\r\n\"USB Headset\"");
     LockPageView page;
-    EXPECT_TRUE(WaitUntil([&] { return ReadLockPage(window, &page) && page.tabs.size() == 3; },
+    EXPECT_TRUE(WaitUntil([&] { return ReadLockPage(window, &page) && page.tabs.size() == 4; },
                           STEP_TIMEOUT_MS));
-    EXPECT_EQ(page.tabs, (std::vector<std::string>{"Desk Microphone", "Headset Mic", "+"}));
+    EXPECT_EQ(page.tabs,
+              (std::vector<std::string>{"Desk Microphone", "USB Headset", "Headset Mic", "+"}));
     ASSERT_TRUE(SendMessageTimeoutA(window, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF,
                                     SMTO_ABORTIFHUNG, STEP_TIMEOUT_MS, &answer));
     EXPECT_EQ(GetPrivateProfileIntA("default", "configuredLocks", -1, config_.c_str()), 3u);
