@@ -4,7 +4,7 @@
 #include <string.h>
 
 #include "config/lock_sections.h"
-#include "core/controls.h"
+#include "core/messages.h"
 #include "core/device_lock.h"
 #include "core/diag.h"
 #include "core/process_handles.h"

@@ -1,5 +1,5 @@
-// What the whole process shares: the program's names, its module and its two
-// top-level windows, set during start-up.
+// What the whole process shares: the program's names, its module and its
+// main window, set during start-up.
 #pragma once
 
 #include <windows.h>
@@ -12,4 +12,3 @@ extern const char APP_ICON_NAME[];
 
 extern HINSTANCE moduleHandle;
 extern HWND mainWindow;
-extern HWND newLockDialogWindow;

@@ -1,6 +1,6 @@
 #include "mixer/device_mixer.h"
 
-#include "core/controls.h"
+#include "core/messages.h"
 #include "core/diag.h"
 #include "core/process_handles.h"
 

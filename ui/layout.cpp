@@ -1,6 +1,6 @@
 #include "ui/layout.h"
 
-#include "core/controls.h"
+#include "ui/controls.h"
 
 void ComputeLayout(int cx, int cy, ControlPlacement placements[LAYOUT_COUNT]) {
     const UINT SIZE_ONLY = SWP_NOMOVE | SWP_NOZORDER;

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "core/version.h"

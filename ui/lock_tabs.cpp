@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
 #include "mixer/device_mixer.h"

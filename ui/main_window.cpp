@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
 
 #include "config/config_file.h"
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "core/process_handles.h"
 #include "core/modal_loop.h"
 #include "core/scope_guards.h"
@@ -12,8 +12,11 @@
 #include "ui/message_result.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
+#include "ui/new_lock_dialog.h"
 #include "ui/tray_icon.h"
 #include "ui/window_setup.h"
+
+HWND controlWindows[CONTROL_COUNT] = {};
 
 HFONT mainFont = nullptr;
 HFONT smallFont = nullptr;
@@ -266,7 +269,7 @@ MessageResult OnExitModalLoop() {
 MessageResult OnDestroy() {
     RemoveTrayIcon();
     DestroyTrayMenu();
-    DestroyWindow(newLockDialogWindow);
+    DestroyNewLockDialog();
     DeleteObject(mainFont);
     DeleteObject(smallFont);
     DeleteObject(tinyFont);

@@ -2,7 +2,7 @@
 
 #include <commctrl.h>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
@@ -200,6 +200,8 @@ void KeepOnOwnersMonitor() {
 
 } // namespace
 
+HWND newLockDialogWindow = nullptr;
+
 HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance,
                          bool* classRegistered) {
     dialog.owner = owner;
@@ -239,6 +241,11 @@ void HideNewLockDialog() {
     if (IsWindowVisible(dialog.owner))
         SetActiveWindow(dialog.owner);
     ShowWindow(newLockDialogWindow, SW_HIDE);
+}
+
+void DestroyNewLockDialog() {
+    DestroyWindow(newLockDialogWindow);
+    newLockDialogWindow = nullptr;
 }
 
 void RefreshNewLockDialog() {

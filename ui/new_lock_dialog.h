@@ -14,6 +14,10 @@ const int IDC_DLG_PROMPT = 2;
 const int IDC_DLG_OK = 3;
 const int IDC_DLG_CANCEL = 4;
 
+// The picker's window, from its creation at start-up to its destruction
+// with the main window.
+extern HWND newLockDialogWindow;
+
 // Creates the dialog hidden and returns its window (null if it could not be
 // created); a null instance means this executable's module. A failed class
 // registration writes its diagnostic line, and says so in *classRegistered
@@ -26,6 +30,8 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
 // Shown on another monitor than its owner's, or on none, the dialog is centred on the
 // owner's.
 void ShowNewLockDialog();
+// Destroys the dialog (the main window does, as it goes) and forgets it.
+void DestroyNewLockDialog();
 void HideNewLockDialog();
 
 // Lists the devices connected now again: each time the picker is shown, and

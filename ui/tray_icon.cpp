@@ -1,6 +1,6 @@
 #include "ui/tray_icon.h"
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "core/process_handles.h"
 #include "core/modal_loop.h"
 #include "core/version.h"

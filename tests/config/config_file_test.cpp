@@ -7,7 +7,7 @@
 
 #include "config/config_file.h"
 #include "config/lock_sections.h"
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "mixer/capture_devices.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "tests/journeys/journey_support.h"
 #include "tests/support/mixer_tool.h"
 #include "ui/new_lock_dialog.h"

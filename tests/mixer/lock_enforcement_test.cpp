@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "mixer/lock_enforcement.h"

@@ -6,7 +6,7 @@
 
 #include <atomic>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "sim/sim_mixer.h"
 #include "tests/process/kestrune_process.h"
 #include "tests/support/message_boxes.h"

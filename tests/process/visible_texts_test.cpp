@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "sim/sim_mixer.h"
 #include "tests/process/kestrune_process.h"
 #include "tests/support/message_boxes.h"

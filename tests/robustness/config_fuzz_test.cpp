@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "config/config_file.h"
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "tests/robustness/robustness_support.h"

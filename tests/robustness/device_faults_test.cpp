@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "tests/robustness/robustness_support.h"
 

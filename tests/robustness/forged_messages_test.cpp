@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "tests/robustness/robustness_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "tests/support/message_boxes.h"
 
 namespace {

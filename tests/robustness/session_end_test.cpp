@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "tests/robustness/robustness_support.h"
 
 namespace {

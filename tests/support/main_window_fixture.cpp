@@ -6,7 +6,7 @@
 #include "mixer/capture_devices.h"
 #include "mixer/lock_enforcement.h"
 #include "ui/main_window_class.h"
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/new_lock_dialog.h"
 #include "tests/support/import_patch.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/controls.h"
+#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "sim/sim_mixer.h"

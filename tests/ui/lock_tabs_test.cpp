@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "core/controls.h"
+#include "ui/new_lock_dialog.h"
+#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "core/version.h"

@@ -13,7 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/controls.h"
+#include "ui/new_lock_dialog.h"
+#include "ui/controls.h"
 #include "core/process_handles.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/import_patch.h"

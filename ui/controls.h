@@ -1,8 +1,11 @@
-// The main window's child controls, its private messages and the tray menu
-// commands, shared by every part of the program that touches the window.
+// The main window's child controls, its tray message and the tray menu
+// commands, shared by the window side and its tests; with the messages every
+// layer may post to the window.
 #pragma once
 
 #include <windows.h>
+
+#include "core/messages.h"
 
 // Control IDs, in creation order; each also indexes controlWindows.
 const int IDC_TABS = 1;
@@ -23,17 +26,12 @@ const int CONTROL_COUNT = 14; // IDs run from 1; slot 0 stays empty
 
 // The tray icon's callback message.
 const UINT WM_TRAYICON = WM_USER + 1;
-// Asks the main window to add and activate the lock of the device in lParam.
-// Always posted, never sent.
-const UINT WM_ADDLOCK = WM_USER + 2;
-// Asks the main window to look at the device set again soon: a mixer call
-// failed as calls on a device that has gone do.
-const UINT WM_CHECKDEVICES = WM_USER + 3;
 
 // Tray menu commands.
 const UINT IDM_SHOWHIDE = 0;
 const UINT IDM_ABOUT = 2;
 const UINT IDM_EXIT = 3;
 
-// The main window's controls by ID; null where a control does not exist.
+// The main window's controls by ID, made and owned by the main window; null
+// where a control does not exist.
 extern HWND controlWindows[CONTROL_COUNT];
