@@ -33,7 +33,9 @@ screenshots: build
 dist: build
 	cmake --build $(BUILD)/win32 --target dist
 
-format: build
+# Rewrites every source file in the project's style; configures, builds nothing.
+format: setup
+	tools/build --configure-only $(BUILD)
 	cmake --build $(BUILD)/win64 --target format
 
 clean:

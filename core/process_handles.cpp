@@ -7,4 +7,3 @@ const char APP_ICON_NAME[] = "APP_ICON";
 
 HINSTANCE moduleHandle = nullptr;
 HWND mainWindow = nullptr;
-
