@@ -35,6 +35,18 @@ void SetFlag(DeviceLock& lock, DWORD flag, bool on) {
         lock.flags &= ~flag;
 }
 
+// The slider and both volume labels are usable exactly while the volume lock
+// is on; "Device Muted:" exactly while the mute lock is on.
+void EnableVolumeControls(bool enable) {
+    EnableWindow(controlWindows[IDC_VOLSLIDER], enable);
+    EnableWindow(controlWindows[IDC_VOLLABEL], enable);
+    EnableWindow(controlWindows[IDC_VOLVALUE], enable);
+}
+
+void EnableMutedBox(bool enable) {
+    EnableWindow(controlWindows[IDC_MUTED], enable);
+}
+
 } // namespace
 
 void ShowLockPage(DeviceLock& lock) {
@@ -82,16 +94,6 @@ void ShowPageVolume(int percent) {
 
 void ShowPageMuted(unsigned long mute) {
     SendMessageA(controlWindows[IDC_MUTED], BM_SETCHECK, mute ? BST_CHECKED : BST_UNCHECKED, 0);
-}
-
-void EnableVolumeControls(bool enable) {
-    EnableWindow(controlWindows[IDC_VOLSLIDER], enable);
-    EnableWindow(controlWindows[IDC_VOLLABEL], enable);
-    EnableWindow(controlWindows[IDC_VOLVALUE], enable);
-}
-
-void EnableMutedBox(bool enable) {
-    EnableWindow(controlWindows[IDC_MUTED], enable);
 }
 
 int SteppedPercent(int percent, int scrollCode, int thumb, int pageSize) {

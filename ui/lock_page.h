@@ -30,8 +30,3 @@ void OnMutedClicked(DeviceLock* lock);
 // from the held percentage (not the slider's own position). A thumb position
 // is brought into 0..100: a forged message can carry any number.
 int SteppedPercent(int percent, int scrollCode, int thumb, int pageSize);
-
-// The slider and both volume labels are usable exactly while the volume lock
-// is on; "Device Muted:" exactly while the mute lock is on.
-void EnableVolumeControls(bool enable);
-void EnableMutedBox(bool enable);

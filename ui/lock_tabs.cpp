@@ -25,8 +25,9 @@ const int TEXT_INSET_RIGHT = 20;
 const int CLOSE_BUTTON_FROM_RIGHT = 18;
 const int CLOSE_BUTTON_FROM_TOP = 4;
 
-// One record serves every tab call; each call sets its mask and the fields
-// it reads or writes first, so that nothing carries over from an earlier call.
+// One record serves every tab call but the drawing's text read; each call
+// sets its mask and the fields it reads or writes first, so that nothing
+// carries over from an earlier call.
 TCITEMA tabItem = {};
 
 // The selection when a change began; "+" selects it again.
@@ -206,12 +207,14 @@ void DrawTab(const DRAWITEMSTRUCT& item) {
     int selected = SelectedTab();
     FillTab(item.hDC, item.rcItem);
 
+    // A record of its own: its text pointer must not outlive the buffer.
     char text[TAB_TEXT_SIZE] = "";
-    tabItem.mask = TCIF_TEXT | TCIF_PARAM;
-    tabItem.pszText = text;
-    tabItem.cchTextMax = TAB_TEXT_SIZE;
-    SendMessageA(Tabs(), TCM_GETITEMA, item.itemID, reinterpret_cast<LPARAM>(&tabItem));
-    LPARAM device = tabItem.lParam;
+    TCITEMA drawn = {};
+    drawn.mask = TCIF_TEXT | TCIF_PARAM;
+    drawn.pszText = text;
+    drawn.cchTextMax = TAB_TEXT_SIZE;
+    SendMessageA(Tabs(), TCM_GETITEMA, item.itemID, reinterpret_cast<LPARAM>(&drawn));
+    LPARAM device = drawn.lParam;
 
     // The selected tab is drawn last, so it has the final say on the button.
     // The button is only moved, shown or hidden when that changes something:

@@ -46,6 +46,32 @@ void AddOrRetry() {
     SetTimer(mainWindow, TRAY_RETRY_TIMER, TRAY_RETRY_MS, nullptr);
 }
 
+// Hides a main window in sight; brings a hidden or minimised one back,
+// restored and on top.
+void ToggleMainWindow(HWND window) {
+    // Minimised otherwise than by its minimise command (which hides it), it
+    // is out of sight all the same: shown, not hidden.
+    if (IsWindowVisible(window) && !IsIconic(window)) {
+        ShowWindow(window, SW_HIDE);
+        return;
+    }
+    ShowWindow(window, SW_RESTORE);
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(window);
+}
+
+// Opens the tray menu at the mouse cursor.
+void ShowTrayMenu(HWND window) {
+    POINT cursor = {0, 0};
+    GetCursorPos(&cursor);
+    // A notification-area menu closes on a click elsewhere only when its
+    // owner is in the foreground, and must be followed by a message to it.
+    SetForegroundWindow(window);
+    // A chosen item comes back as WM_COMMAND with lParam 0.
+    TrackPopupMenu(trayMenu, TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, window, nullptr);
+    PostMessageA(window, WM_NULL, 0, 0);
+}
+
 } // namespace
 
 void AddTrayIcon() {
@@ -101,29 +127,6 @@ void CreateTrayMenu() {
 void DestroyTrayMenu() {
     DestroyMenu(trayMenu);
     trayMenu = nullptr;
-}
-
-void ToggleMainWindow(HWND window) {
-    // Minimised otherwise than by its minimise command (which hides it), it
-    // is out of sight all the same: shown, not hidden.
-    if (IsWindowVisible(window) && !IsIconic(window)) {
-        ShowWindow(window, SW_HIDE);
-        return;
-    }
-    ShowWindow(window, SW_RESTORE);
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    SetForegroundWindow(window);
-}
-
-void ShowTrayMenu(HWND window) {
-    POINT cursor = {0, 0};
-    GetCursorPos(&cursor);
-    // A notification-area menu closes on a click elsewhere only when its
-    // owner is in the foreground, and must be followed by a message to it.
-    SetForegroundWindow(window);
-    // A chosen item comes back as WM_COMMAND with lParam 0.
-    TrackPopupMenu(trayMenu, TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, window, nullptr);
-    PostMessageA(window, WM_NULL, 0, 0);
 }
 
 MessageResult OnTrayIcon(HWND window, UINT mouseMessage) {

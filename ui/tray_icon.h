@@ -38,12 +38,6 @@ void OnTrayRetryTimer();
 void CreateTrayMenu();
 void DestroyTrayMenu();
 
-// Hides a main window in sight; brings a hidden or minimised one back,
-// restored and on top.
-void ToggleMainWindow(HWND window);
-// Opens the tray menu at the mouse cursor.
-void ShowTrayMenu(HWND window);
-
 // WM_TRAYICON, with the mouse message over the icon.
 MessageResult OnTrayIcon(HWND window, UINT mouseMessage);
 // WM_COMMAND without a control: a command of the tray menu.

@@ -423,3 +423,21 @@ TEST_F(LockPage, HandlersDoNothingWhileNoLockTabIsSelected) {
         EXPECT_EQ(Enabled(IDC_MUTED), mutedEnabled);
     }
 }
+
+// The slider's steps start from the held percentage and stay in 0..100,
+// whatever a forged message carries.
+TEST(SteppedPercent, StepsFromTheHeldValueWithinRange) {
+    const struct {
+        int percent, code, thumb;
+        int expected;
+    } cases[] = {
+        {50, TB_LINEUP, 0, 49},         {0, TB_LINEUP, 0, 0},        {50, TB_LINEDOWN, 0, 51},
+        {100, TB_LINEDOWN, 0, 100},     {2, TB_PAGEUP, 0, 0},        {50, TB_PAGEUP, 0, 46},
+        {98, TB_PAGEDOWN, 0, 100},      {50, TB_THUMBTRACK, 70, 70}, {50, TB_THUMBPOSITION, -3, 0},
+        {50, TB_THUMBTRACK, 1000, 100}, {50, TB_TOP, 0, 0},          {50, TB_BOTTOM, 0, 100},
+        {50, TB_ENDTRACK, 0, 50},       {50, 0x7FFF, 90, 50},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SteppedPercent(c.percent, c.code, c.thumb, 4), c.expected)
+            << "from " << c.percent << ", code " << c.code << ", thumb " << c.thumb;
+}
