@@ -14,7 +14,7 @@
 #include "ui/lock_tabs.h"
 #include "ui/new_lock_dialog.h"
 #include "ui/tray_icon.h"
-#include "ui/window_setup.h"
+#include "ui/top_level_window.h"
 
 HWND controlWindows[CONTROL_COUNT] = {};
 
@@ -24,6 +24,9 @@ HFONT tinyFont = nullptr;
 
 namespace {
 
+// Asked for at creation; WM_CREATE makes the client area this size.
+const int MAIN_WINDOW_WIDTH = 400;
+const int MAIN_WINDOW_HEIGHT = 265;
 const int MIN_TRACK_WIDTH = 330;
 const int FIXED_HEIGHT = 233;
 const int TRACKBAR_PAGE_SIZE = 4;
@@ -338,4 +341,19 @@ LRESULT CALLBACK ForwardToParentProc(HWND control, UINT message, WPARAM wParam, 
     // Everything else, and the notifications too, the control handles as ever.
     WNDPROC previous = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(control, GWLP_USERDATA));
     return CallWindowProcA(previous, control, message, wParam, lParam);
+}
+
+bool RegisterMainWindowClass(HINSTANCE instance) {
+    // The small icon is the same icon, loaded a second time.
+    if (RegisterWindowClass(instance, PRODUCT_NAME, MainWindowProc,
+                            LoadIconA(instance, APP_ICON_NAME)))
+        return true;
+    ReportClassRegistrationFailure();
+    return false;
+}
+
+HWND CreateMainWindow(HINSTANCE instance) {
+    return CreateWindowExA(0, PRODUCT_NAME, PRODUCT_NAME, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
+                           CW_USEDEFAULT, CW_USEDEFAULT, MAIN_WINDOW_WIDTH, MAIN_WINDOW_HEIGHT,
+                           nullptr, nullptr, instance, nullptr);
 }

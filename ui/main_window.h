@@ -1,5 +1,5 @@
-// The main window's procedure, and the forwarding procedure that its
-// container controls are subclassed with.
+// The main window: its class and creation, its procedure, and the forwarding
+// procedure that its container controls are subclassed with.
 #pragma once
 
 #include <windows.h>
@@ -17,3 +17,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // Installed on the tab control and the two group boxes, so that the
 // notifications of the controls inside them reach the main window.
 LRESULT CALLBACK ForwardToParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Registers the "Kestrune" class; on failure writes the diagnostic line and
+// returns false.
+bool RegisterMainWindowClass(HINSTANCE instance);
+
+// Creates the main window, asking for an outer size of 400 x 265. Its
+// WM_CREATE grows and centres it; its height limit then holds it at 233.
+HWND CreateMainWindow(HINSTANCE instance);

@@ -8,8 +8,7 @@
 #include "core/scope_guards.h"
 #include "ui/message_result.h"
 #include "ui/tray_icon.h"
-#include "ui/window_class.h"
-#include "ui/window_setup.h"
+#include "ui/top_level_window.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "core/process_handles.h"
 #include "mixer/capture_devices.h"
 #include "mixer/lock_enforcement.h"
-#include "ui/main_window_class.h"
+#include "ui/main_window.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/new_lock_dialog.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/process_handles.h"
-#include "ui/main_window_class.h"
+#include "ui/main_window.h"
 #include "tests/support/captured_output.h"
 
 TEST(MainWindowClass, RegistersWithTheAppIconAndOpensAtItsRequestedSize) {
