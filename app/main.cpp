@@ -14,11 +14,16 @@
 
 namespace {
 
-// Never waits for messages: every pass drains the queue, holds the mute
-// switches and sleeps, so a mute change is caught even when no message
-// reports it. Sleep(1) lasts one timer tick on Windows: about 16 ms, less
-// while another program has raised the timer resolution. Once WM_QUIT has
-// been retrieved, that pass is completed and the loop ends with its exit code.
+// The pause between two passes: one timer tick on Windows (about 16 ms, less
+// while another program has raised the timer resolution).
+const DWORD PASS_PAUSE_MS = 1;
+
+// Every pass drains the queue, holds the mute switches and pauses, so a mute
+// change is caught even when no message reports it. The pause ends at once
+// when a message arrives, also one queued during the poll, so that a device
+// changed behind the program's back is set back without waiting out the
+// tick. Once WM_QUIT has been retrieved, that pass is completed and the loop
+// ends with its exit code.
 int RunMainLoop() {
     MSG message = {};
     bool quit = false;
@@ -33,7 +38,7 @@ int RunMainLoop() {
             DispatchMessageA(&message);
         }
         PollMuteLocks();
-        Sleep(1);
+        MsgWaitForMultipleObjectsEx(0, nullptr, PASS_PAUSE_MS, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     }
     return exitCode;
 }
