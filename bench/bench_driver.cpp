@@ -296,12 +296,14 @@ bool ChangeVolumes(int devices, int changes, LogReader& log, uint64_t seed) {
 
 struct Delays {
     Stats stats;
+    Stats toRead; // to the handler's read of the level, before its write
     int missed = 0;
     bool lost = false;
 };
 
 // Each outside volume change paired with Kestrune's write of the held level
-// on the same device.
+// on the same device, and with its read of the level that comes first: up to
+// the read the delay is the loop's, after it the handler's.
 Delays RestoreDelays(int locks, int changes) {
     Delays result;
     ResetDevices(DEVICES);
@@ -321,15 +323,32 @@ Delays RestoreDelays(int locks, int changes) {
         return result;
 
     DWORD self = GetCurrentProcessId();
+    DWORD volumeIds[DEVICES];
+    for (int i = 0; i < DEVICES; ++i) {
+        SimDeviceInfo info = {};
+        SimGetDevice(i, &info);
+        volumeIds[i] = info.volumeId;
+    }
     std::vector<long long> pending(DEVICES, -1);
-    std::vector<double> delays;
+    std::vector<bool> read(DEVICES, false);
+    std::vector<double> delays, toRead;
     for (const SimEvent& e : log.events) {
-        if (e.call != SIM_CALL_SET_CONTROL_DETAILS || e.result != MMSYSERR_NOERROR ||
-            e.device < 0 || e.device >= DEVICES)
+        if (e.result != MMSYSERR_NOERROR || e.device < 0 || e.device >= DEVICES)
+            continue;
+        if (e.call == SIM_CALL_GET_CONTROL_DETAILS) {
+            if (e.processId != self && e.control == volumeIds[e.device] && pending[e.device] >= 0 &&
+                !read[e.device]) {
+                toRead.push_back(Ms(e.time - pending[e.device]));
+                read[e.device] = true;
+            }
+            continue;
+        }
+        if (e.call != SIM_CALL_SET_CONTROL_DETAILS)
             continue;
         if (e.processId == self) {
             result.missed += pending[e.device] >= 0;
             pending[e.device] = e.time;
+            read[e.device] = false;
         } else if (e.value == HeldLevel() && pending[e.device] >= 0) {
             delays.push_back(Ms(e.time - pending[e.device]));
             pending[e.device] = -1;
@@ -338,6 +357,7 @@ Delays RestoreDelays(int locks, int changes) {
     for (long long p : pending)
         result.missed += p >= 0;
     result.stats = Summarise(delays);
+    result.toRead = Summarise(toRead);
     result.lost = log.lost;
     return result;
 }
@@ -630,6 +650,7 @@ int main(int argc, char** argv) {
                      locks > 1 ? "s" : "", names[k]);
             Row(label, values[k], floors[k], "ms", goals[k]);
         }
+        Row("  to the handler's read, median", restore.toRead.median, floor.stats.median, "ms", "");
         Row("  vs bare loop with Sleep(1), median", restore.stats.median, sleeping.stats.median,
             "ms", "(for comparison)");
         printf("  (%zu restores of %d changes, %d unmatched%s; floor: %zu dispatches, %d "
