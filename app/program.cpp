@@ -64,10 +64,19 @@ bool OpenNewLockDialog() {
     return classRegistered;
 }
 
-// Never waits for messages: every pass drains the queue, holds the mute
-// switches and sleeps, so a mute change is caught even when no message
-// reports it. Sleep(1) lasts one timer tick on Windows: about 16 ms, less
-// while another program has raised the timer resolution.
+namespace {
+
+// The pause between two passes: one timer tick on Windows (about 16 ms, less
+// while another program has raised the timer resolution).
+const DWORD PASS_PAUSE_MS = 1;
+
+} // namespace
+
+// Every pass drains the queue, holds the mute switches and pauses, so a mute
+// change is caught even when no message reports it. The pause ends at once
+// when a message arrives, also one queued during the poll, so that a device
+// changed behind the program's back is set back without waiting out the
+// tick.
 bool RunLoopPass(int* exitCode) {
     MSG message = {};
     bool quit = false;
@@ -80,7 +89,7 @@ bool RunLoopPass(int* exitCode) {
         DispatchMessageA(&message);
     }
     PollMuteLocks();
-    Sleep(1);
+    MsgWaitForMultipleObjectsEx(0, nullptr, PASS_PAUSE_MS, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     return quit;
 }
 

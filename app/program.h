@@ -28,7 +28,8 @@ bool OpenMainWindow();
 bool OpenNewLockDialog();
 
 // One pass of the main loop: drains the queue, holds the mute switches, then
-// sleeps 1 ms. True once the pass has retrieved WM_QUIT, with its exit code.
+// pauses 1 ms or until a message comes. True once the pass has retrieved
+// WM_QUIT, with its exit code.
 bool RunLoopPass(int* exitCode);
 
 // After the loop: saves config.ini and unregisters the main window's class.

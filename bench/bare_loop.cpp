@@ -1,5 +1,5 @@
 // The floor for the benchmarks: a bare window program with Kestrune's loop
-// shape (drain the queue, then Sleep(1)) and nothing else.
+// shape (drain the queue, then pause for 1 ms) and nothing else.
 //
 //   bench_bare.exe RESULT_FILE [mixer] [reads=N] [msgwait]
 //
@@ -7,8 +7,8 @@
 // the moment each MM_MIXM_CONTROL_CHANGE is dispatched, without acting on it.
 // With "reads=N" every pass also reads the mute switch of devices 0 to N-1,
 // as Kestrune's poll does with N locks: the floor that includes the mixer.
-// With "msgwait" the 1 ms pause is a wait that a message ends at once
-// (MsgWaitForMultipleObjects), to show what that loop shape would give.
+// With "msgwait" the pause is Kestrune's, a wait of at most 1 ms that a
+// message ends at once; without it the pause is Sleep(1), for comparison.
 // When its window is closed it writes to RESULT_FILE the number of loop
 // passes, the seconds they took and one "dispatch <counter>" line per
 // notification (QueryPerformanceCounter values).
@@ -138,7 +138,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
             ReadControl(readMixers[i], muteIds[i]);
         ++passes;
         if (messageWait)
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 1, QS_ALLINPUT);
+            MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         else
             Sleep(1);
     }

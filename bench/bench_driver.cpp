@@ -296,12 +296,14 @@ bool ChangeVolumes(int devices, int changes, LogReader& log, uint64_t seed) {
 
 struct Delays {
     Stats stats;
+    Stats toRead; // to the handler's read of the level, before its write
     int missed = 0;
     bool lost = false;
 };
 
 // Each outside volume change paired with Kestrune's write of the held level
-// on the same device.
+// on the same device, and with its read of the level that comes first: up to
+// the read the delay is the loop's, after it the handler's.
 Delays RestoreDelays(int locks, int changes) {
     Delays result;
     ResetDevices(DEVICES);
@@ -321,15 +323,32 @@ Delays RestoreDelays(int locks, int changes) {
         return result;
 
     DWORD self = GetCurrentProcessId();
+    DWORD volumeIds[DEVICES];
+    for (int i = 0; i < DEVICES; ++i) {
+        SimDeviceInfo info = {};
+        SimGetDevice(i, &info);
+        volumeIds[i] = info.volumeId;
+    }
     std::vector<long long> pending(DEVICES, -1);
-    std::vector<double> delays;
+    std::vector<bool> read(DEVICES, false);
+    std::vector<double> delays, toRead;
     for (const SimEvent& e : log.events) {
-        if (e.call != SIM_CALL_SET_CONTROL_DETAILS || e.result != MMSYSERR_NOERROR ||
-            e.device < 0 || e.device >= DEVICES)
+        if (e.result != MMSYSERR_NOERROR || e.device < 0 || e.device >= DEVICES)
+            continue;
+        if (e.call == SIM_CALL_GET_CONTROL_DETAILS) {
+            if (e.processId != self && e.control == volumeIds[e.device] && pending[e.device] >= 0 &&
+                !read[e.device]) {
+                toRead.push_back(Ms(e.time - pending[e.device]));
+                read[e.device] = true;
+            }
+            continue;
+        }
+        if (e.call != SIM_CALL_SET_CONTROL_DETAILS)
             continue;
         if (e.processId == self) {
             result.missed += pending[e.device] >= 0;
             pending[e.device] = e.time;
+            read[e.device] = false;
         } else if (e.value == HeldLevel() && pending[e.device] >= 0) {
             delays.push_back(Ms(e.time - pending[e.device]));
             pending[e.device] = -1;
@@ -338,6 +357,7 @@ Delays RestoreDelays(int locks, int changes) {
     for (long long p : pending)
         result.missed += p >= 0;
     result.stats = Summarise(delays);
+    result.toRead = Summarise(toRead);
     result.lost = log.lost;
     return result;
 }
@@ -463,8 +483,10 @@ bool WaitForFile(const std::string& path, DWORD timeoutMs) {
 }
 
 // Leaves a program idle while tools/bench measures its CPU time: Kestrune
-// with `locks` locks, or the bare loop (bare) making `locks` reads a pass.
-Idle IdleRun(const std::string& name, bool bare, int locks, const std::string& sync, int seconds) {
+// with `locks` locks, or the bare loop (bare) making `locks` reads a pass and
+// pausing as Kestrune does (messageWait) or with Sleep(1).
+Idle IdleRun(const std::string& name, bool bare, bool messageWait, int locks,
+             const std::string& sync, int seconds) {
     Idle idle;
     ResetDevices(DEVICES);
     std::string resultFile = workDir + "\\bare-idle.txt";
@@ -473,7 +495,8 @@ Idle IdleRun(const std::string& name, bool bare, int locks, const std::string& s
     if (bare) {
         DeleteFileA(resultFile.c_str());
         started = Start(child, "bench_bare.exe",
-                        "\"" + resultFile + "\" reads=" + std::to_string(locks)) &&
+                        "\"" + resultFile + "\" reads=" + std::to_string(locks) +
+                            (messageWait ? " msgwait" : "")) &&
                   WaitVisible(child, BARE_CLASS);
     } else {
         WriteText(workDir + "\\config.ini", Config(locks, true, true, true));
@@ -610,7 +633,10 @@ int main(int argc, char** argv) {
 
     printf("%-44s %16s %16s %7s  %s\n", "figure", "Kestrune", "floor", "ratio", "goal");
 
-    Delays floor = DispatchDelays(changes, false);
+    // The floors are the bare loop with Kestrune's pause, a wait that a
+    // message ends; the same loop with Sleep(1) is shown for comparison.
+    Delays floor = DispatchDelays(changes, true);
+    Delays sleeping = DispatchDelays(changes, false);
     for (int locks : {1, 4}) {
         Delays restore = RestoreDelays(locks, changes);
         char label[64];
@@ -624,41 +650,45 @@ int main(int argc, char** argv) {
                      locks > 1 ? "s" : "", names[k]);
             Row(label, values[k], floors[k], "ms", goals[k]);
         }
+        Row("  to the handler's read, median", restore.toRead.median, floor.stats.median, "ms", "");
+        Row("  vs bare loop with Sleep(1), median", restore.stats.median, sleeping.stats.median,
+            "ms", "(for comparison)");
         printf("  (%zu restores of %d changes, %d unmatched%s; floor: %zu dispatches, %d "
                "unmatched%s)\n",
                restore.stats.count, changes, restore.missed, restore.lost ? ", LOG OVERFLOWED" : "",
                floor.stats.count, floor.missed, floor.lost ? ", LOG OVERFLOWED" : "");
     }
-
-    // Not a floor: the same bare loop waiting for messages instead of
-    // sleeping, for comparison with the loop shape that the program has.
-    Delays waiting = DispatchDelays(changes, true);
-    Row("bare loop with a message wait, dispatch median", waiting.stats.median, floor.stats.median,
-        "ms", "(for comparison)");
-    Row("bare loop with a message wait, dispatch p99", waiting.stats.p99, floor.stats.p99, "ms",
-        "");
+    Row("bare loop with Sleep(1), dispatch median", sleeping.stats.median, floor.stats.median, "ms",
+        "(for comparison)");
+    Row("bare loop with Sleep(1), dispatch p99", sleeping.stats.p99, floor.stats.p99, "ms", "");
 
     MuteFigures mute = MuteRestore();
-    // The bare loop alone, then with the mixer reads of 1 and 4 locks.
-    Idle bareIdle, bareReads[5];
+    // The bare loop alone, then with the mixer reads of 1 and 4 locks; then
+    // the loop with Sleep(1), for comparison.
+    Idle bareIdle, bareReads[5], sleepIdle;
     std::vector<std::pair<int, Idle>> idles;
     if (idleSeconds > 0 && !sync.empty()) {
-        bareIdle = IdleRun("bare", true, 0, sync, idleSeconds);
+        bareIdle = IdleRun("wait", true, true, 0, sync, idleSeconds);
         for (int locks : {1, 4})
-            bareReads[locks] = IdleRun("r" + std::to_string(locks), true, locks, sync, idleSeconds);
+            bareReads[locks] =
+                IdleRun("w" + std::to_string(locks), true, true, locks, sync, idleSeconds);
+        sleepIdle = IdleRun("sleep", true, false, 0, sync, idleSeconds);
         for (int locks : {0, 1, 4})
-            idles.push_back(
-                {locks, IdleRun("k" + std::to_string(locks), false, locks, sync, idleSeconds)});
+            idles.push_back({locks, IdleRun("k" + std::to_string(locks), false, true, locks, sync,
+                                            idleSeconds)});
     }
     double passMs = isnan(bareIdle.passesPerSecond) ? NAN : 1000 / bareIdle.passesPerSecond;
+    double sleepPassMs = isnan(sleepIdle.passesPerSecond) ? NAN : 1000 / sleepIdle.passesPerSecond;
     Row("mute restore without notification, median", mute.ms.median, passMs, "ms",
-        "ratio = loop passes");
+        "within 1.2x floor");
     Row("mute restore without notification, p99", mute.ms.p99, passMs, "ms", "");
+    Row("  vs bare loop with Sleep(1), median", mute.ms.median, sleepPassMs, "ms",
+        "(for comparison)");
     Row("mute restore, poll passes median", mute.passes.median, 1, "", "within 2 passes");
     Row("mute restore, poll passes p99", mute.passes.p99, 1, "", "");
     Row("mute restore, poll passes max", mute.passes.max, 1, "", "");
-    printf("  (%zu restores of %d changes, %d unmatched)\n", mute.ms.count, MUTE_CHANGES,
-           mute.missed);
+    printf("  (%zu restores of %d changes, %d unmatched; floor: one pass of the bare loop)\n",
+           mute.ms.count, MUTE_CHANGES, mute.missed);
 
     for (const auto& entry : idles) {
         char label[64];
@@ -682,11 +712,19 @@ int main(int argc, char** argv) {
             Row(label, entry.second.passesPerSecond, reads.passesPerSecond, "/s", "");
         }
     }
+    if (!idles.empty()) {
+        Row("bare loop with Sleep(1), idle CPU, both",
+            sleepIdle.programPercent + sleepIdle.serverPercent,
+            bareIdle.programPercent + bareIdle.serverPercent, "%", "(for comparison)");
+        Row("bare loop with Sleep(1), passes per second", sleepIdle.passesPerSecond,
+            bareIdle.passesPerSecond, "/s", "");
+    }
     if (idles.empty())
         printf("  (idle CPU skipped: no --idle/--sync given)\n");
     else
-        printf("  (CPU as percent of one core over %d s; floor: bare drain + Sleep(1) loop)\n",
-               idleSeconds);
+        printf(
+            "  (CPU as percent of one core over %d s; floor: bare drain and message wait loop)\n",
+            idleSeconds);
 
     Startup kestruneStart = StartupTimes(false, starts);
     Startup bareStart = StartupTimes(true, starts);

@@ -2,6 +2,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "config/lock_sections.h"
 #include "core/messages.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-const char CONFIG_FILE_NAME[] = "config.ini";
+const wchar_t CONFIG_FILE_NAME[] = L"config.ini";
 
 // Written as is, without newline translation: the file ends with an empty line.
 const char DEFAULT_CONTENT[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
@@ -30,6 +31,10 @@ const DWORD PLAIN_FILE_ATTRIBUTES =
     FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NORMAL;
 const DWORD LOW_ATTRIBUTE_BITS = 0xFF;
 
+// The path as a diagnostic line shows it: ANSI text, up to two bytes a
+// character in a double-byte code page.
+const int SHOWN_PATH_SIZE = CONFIG_PATH_SIZE * 2;
+
 // The locks read from the file at start. Those whose name is too long to be
 // any device's cannot wait in a record: the first section of each such name
 // is moved to the front as they are applied, and written back after the
@@ -39,28 +44,48 @@ int keptCount = 0;
 
 bool loadFinished = false;
 
-void ConfigPath(char path[CONFIG_PATH_SIZE]) {
-    char moduleFile[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, moduleFile, MAX_PATH);
-    ConfigPathBeside(moduleFile, path);
+void ReportUnusablePath(const wchar_t* path) {
+    char shown[SHOWN_PATH_SIZE];
+    AnsiFromWide(path, shown, SHOWN_PATH_SIZE);
+    DiagText(shown);
+    DiagEndLine();
+    DiagText("Error creating config file!");
+    DiagEndLine();
 }
 
-bool ConfigFileExists(const char* path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(path, &found);
+// Beside the executable, by its wide name: it lies in the user's profile,
+// whose name may hold letters that the ANSI code page lacks (the ANSI name
+// has '?' for them). A name cut short may lead into another folder: then
+// none is used, and that is reported once, as a file that cannot be made.
+bool ConfigPath(wchar_t path[CONFIG_PATH_SIZE]) {
+    wchar_t moduleFile[MAX_PATH] = L"";
+    DWORD length = GetModuleFileNameW(nullptr, moduleFile, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        static bool reported = false;
+        if (!reported) {
+            moduleFile[MAX_PATH - 1] = L'\0';
+            ReportUnusablePath(moduleFile);
+            reported = true;
+        }
+        return false;
+    }
+    ConfigPathBeside(moduleFile, path);
+    return true;
+}
+
+bool ConfigFileExists(const wchar_t* path) {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(path, &found);
     if (search == INVALID_HANDLE_VALUE)
         return false;
     FindClose(search);
     return CountsAsConfigFile(found.dwFileAttributes);
 }
 
-void CreateDefaultConfig(const char* path) {
-    FILE* file = fopen(path, "wb");
+void CreateDefaultConfig(const wchar_t* path) {
+    FILE* file = _wfopen(path, L"wb");
     if (!file) {
-        DiagText(path);
-        DiagEndLine();
-        DiagText("Error creating config file!");
-        DiagEndLine();
+        ReportUnusablePath(path);
         return;
     }
     fwrite(DEFAULT_CONTENT, 1, sizeof DEFAULT_CONTENT - 1, file);
@@ -149,22 +174,22 @@ void ApplyConfiguredLock(int index, MissingDeviceBoxes boxes) {
 
 } // namespace
 
-void ConfigPathBeside(const char* moduleFile, char path[CONFIG_PATH_SIZE]) {
-    lstrcpynA(path, moduleFile, CONFIG_PATH_SIZE);
-    char* lastSlash = strrchr(path, '\\');
+void ConfigPathBeside(const wchar_t* moduleFile, wchar_t path[CONFIG_PATH_SIZE]) {
+    lstrcpynW(path, moduleFile, CONFIG_PATH_SIZE);
+    wchar_t* lastSlash = wcsrchr(path, L'\\');
     if (lastSlash)
-        *lastSlash = '\0';
+        *lastSlash = L'\0';
     // "C:" alone would name the drive's current directory, not its root.
-    if (strlen(path) == 2 && path[1] == ':')
-        strcat(path, "\\");
-    wsprintfA(path + strlen(path), "\\%s", CONFIG_FILE_NAME);
+    if (wcslen(path) == 2 && path[1] == L':')
+        wcscat(path, L"\\");
+    wsprintfW(path + wcslen(path), L"\\%s", CONFIG_FILE_NAME);
 }
 
 bool CountsAsConfigFile(DWORD attributes) {
     return (attributes & LOW_ATTRIBUTE_BITS & ~PLAIN_FILE_ATTRIBUTES) == 0;
 }
 
-void LoadConfigFile(const char* path, MissingDeviceBoxes boxes) {
+void LoadConfigFile(const wchar_t* path, MissingDeviceBoxes boxes) {
     loadFinished = false;
     ForgetConfiguredLocks();
     if (!ConfigFileExists(path))
@@ -176,7 +201,7 @@ void LoadConfigFile(const char* path, MissingDeviceBoxes boxes) {
     loadFinished = true;
 }
 
-void SaveConfigFile(const char* path) {
+void SaveConfigFile(const wchar_t* path) {
     int written = 0;
     for (int i = 0; i < deviceCount; ++i) {
         const DeviceLock& lock = DeviceLockTable[i];
@@ -199,13 +224,13 @@ bool ConfigLoaded() {
 }
 
 void LoadConfig(MissingDeviceBoxes boxes) {
-    char path[CONFIG_PATH_SIZE];
-    ConfigPath(path);
-    LoadConfigFile(path, boxes);
+    wchar_t path[CONFIG_PATH_SIZE];
+    if (ConfigPath(path))
+        LoadConfigFile(path, boxes);
 }
 
 void SaveConfig() {
-    char path[CONFIG_PATH_SIZE];
-    ConfigPath(path);
-    SaveConfigFile(path);
+    wchar_t path[CONFIG_PATH_SIZE];
+    if (ConfigPath(path))
+        SaveConfigFile(path);
 }

@@ -24,12 +24,12 @@ void SaveConfig();
 bool ConfigLoaded();
 
 // The same, on a file named by its path.
-void LoadConfigFile(const char* path, MissingDeviceBoxes boxes = SHOW_MISSING_DEVICES);
-void SaveConfigFile(const char* path);
+void LoadConfigFile(const wchar_t* path, MissingDeviceBoxes boxes = SHOW_MISSING_DEVICES);
+void SaveConfigFile(const wchar_t* path);
 
 // "config.ini" in the directory of the given module file name; a bare drive
 // keeps the backslash of its root.
-void ConfigPathBeside(const char* moduleFile, char path[CONFIG_PATH_SIZE]);
+void ConfigPathBeside(const wchar_t* moduleFile, wchar_t path[CONFIG_PATH_SIZE]);
 
 // Whether a directory entry with these attributes counts as the file: a
 // plain file, read-only or not.

@@ -2,19 +2,20 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "core/device_lock.h"
 
 namespace {
 
-const char DEFAULT_SECTION[] = "default";
-const char KEY_CONFIGURED_LOCKS[] = "configuredLocks";
-const char KEY_DEVICE_NAME[] = "deviceName";
-const char KEY_VOL_ENABLED[] = "volEnabled";
-const char KEY_VOLUME[] = "volume";
-const char KEY_MUTE_ENABLED[] = "muteEnabled";
-const char KEY_MUTE[] = "mute";
-const char LOCK_SECTION_PREFIX[] = "Lock ";
+const wchar_t DEFAULT_SECTION[] = L"default";
+const wchar_t KEY_CONFIGURED_LOCKS[] = L"configuredLocks";
+const wchar_t KEY_DEVICE_NAME[] = L"deviceName";
+const wchar_t KEY_VOL_ENABLED[] = L"volEnabled";
+const wchar_t KEY_VOLUME[] = L"volume";
+const wchar_t KEY_MUTE_ENABLED[] = L"muteEnabled";
+const wchar_t KEY_MUTE[] = L"mute";
+const wchar_t LOCK_SECTION_PREFIX[] = L"Lock ";
 
 // The name is read with room for one character less than its buffer.
 const int NAME_READ_SIZE = CONFIGURED_NAME_SIZE - 1;
@@ -24,61 +25,63 @@ const int SECTION_NAME_SIZE = 32;
 // Room for thousands of sections; a file with more loads the locks whose
 // sections are named within it.
 const DWORD SECTION_NAMES_SIZE = 65536;
-// The shortest name that counts, "lock1", takes 6 bytes of the list.
+// The shortest name that counts, "lock1", takes 6 characters of the list.
 const int LOCK_NUMBERS_SIZE = SECTION_NAMES_SIZE / 6 + 1;
 const int NUMBER_TEXT_SIZE = 16;
 
 const int DEFAULT_VOLUME = 100;
 
-void LockSectionName(int number, char section[SECTION_NAME_SIZE]) {
-    wsprintfA(section, "%s%d", LOCK_SECTION_PREFIX, number);
+void LockSectionName(int number, wchar_t section[SECTION_NAME_SIZE]) {
+    wsprintfW(section, L"%s%d", LOCK_SECTION_PREFIX, number);
 }
 
-bool ReadBool(const char* section, const char* key, const char* fallback, const char* path) {
-    char value[BOOL_BUFFER_SIZE] = "";
-    GetPrivateProfileStringA(section, key, fallback, value, BOOL_BUFFER_SIZE, path);
+bool ReadBool(const wchar_t* section, const wchar_t* key, const wchar_t* fallback,
+              const wchar_t* path) {
+    wchar_t value[BOOL_BUFFER_SIZE] = L"";
+    GetPrivateProfileStringW(section, key, fallback, value, BOOL_BUFFER_SIZE, path);
     return IsTrueValue(value);
 }
 
 // The section names of the file, as many as fit; a name cut at the end of
 // the buffer is left out.
-const char* SectionNames(const char* path) {
-    static char names[SECTION_NAMES_SIZE];
-    DWORD got = GetPrivateProfileSectionNamesA(names, SECTION_NAMES_SIZE, path);
+const wchar_t* SectionNames(const wchar_t* path) {
+    static wchar_t names[SECTION_NAMES_SIZE];
+    DWORD got = GetPrivateProfileSectionNamesW(names, SECTION_NAMES_SIZE, path);
     // A list that did not fit comes back as size - 2.
     if (got + 2 >= SECTION_NAMES_SIZE) {
         got = SECTION_NAMES_SIZE - 2;
-        while (got > 0 && names[got - 1] != '\0')
+        while (got > 0 && names[got - 1] != L'\0')
             --got;
     }
-    names[got] = '\0';
-    names[got + 1] = '\0';
+    names[got] = L'\0';
+    names[got + 1] = L'\0';
     return names;
 }
 
 // False when the section has no device name: it is skipped.
-bool ReadLockSection(int number, const char* path, ConfiguredLock& lock) {
-    char section[SECTION_NAME_SIZE];
+bool ReadLockSection(int number, const wchar_t* path, ConfiguredLock& lock) {
+    wchar_t section[SECTION_NAME_SIZE];
     LockSectionName(number, section);
-    if (GetPrivateProfileStringA(section, KEY_DEVICE_NAME, "", lock.deviceName, NAME_READ_SIZE,
-                                 path) == 0)
+    wchar_t name[CONFIGURED_NAME_SIZE];
+    if (GetPrivateProfileStringW(section, KEY_DEVICE_NAME, L"", name, NAME_READ_SIZE, path) == 0)
         return false;
+    AnsiFromWide(name, lock.deviceName, CONFIGURED_NAME_SIZE);
     lock.flags = 0;
-    if (ReadBool(section, KEY_VOL_ENABLED, "true", path))
+    if (ReadBool(section, KEY_VOL_ENABLED, L"true", path))
         lock.flags |= LOCK_VOLUME;
     // Out of range, the level could never be held: the mixer refuses levels
     // above 65535 and a negative percentage wraps to a huge one.
     int percent =
-        static_cast<int>(GetPrivateProfileIntA(section, KEY_VOLUME, DEFAULT_VOLUME, path));
+        static_cast<int>(GetPrivateProfileIntW(section, KEY_VOLUME, DEFAULT_VOLUME, path));
     lock.lockedVolume = PercentToLevel(ClampPercent(percent));
-    if (ReadBool(section, KEY_MUTE_ENABLED, "false", path))
+    if (ReadBool(section, KEY_MUTE_ENABLED, L"false", path))
         lock.flags |= LOCK_MUTE;
-    lock.lockedMute = ReadBool(section, KEY_MUTE, "false", path) ? LOCKED_MUTED : 0;
+    lock.lockedMute = ReadBool(section, KEY_MUTE, L"false", path) ? LOCKED_MUTED : 0;
     return true;
 }
 
-const char* BoolText(bool value) {
-    return value ? "true" : "false";
+const wchar_t* BoolText(bool value) {
+    return value ? L"true" : L"false";
 }
 
 // What the profile functions strip from the ends of a value.
@@ -94,10 +97,10 @@ int CompareNumbers(const void* a, const void* b) {
 
 } // namespace
 
-int ReadConfiguredLocks(const char* path, ConfiguredLock** locks) {
+int ReadConfiguredLocks(const wchar_t* path, ConfiguredLock** locks) {
     *locks = nullptr;
     int limit =
-        static_cast<int>(GetPrivateProfileIntA(DEFAULT_SECTION, KEY_CONFIGURED_LOCKS, 0, path));
+        static_cast<int>(GetPrivateProfileIntW(DEFAULT_SECTION, KEY_CONFIGURED_LOCKS, 0, path));
     if (limit < 1)
         return 0;
     // Only the sections that exist are visited: a huge count must not stall
@@ -127,8 +130,8 @@ void FreeConfiguredLocks(ConfiguredLock* locks) {
         HeapFree(GetProcessHeap(), 0, locks);
 }
 
-void WriteLockSection(int number, const ConfiguredLock& lock, const char* path) {
-    char section[SECTION_NAME_SIZE];
+void WriteLockSection(int number, const ConfiguredLock& lock, const wchar_t* path) {
+    wchar_t section[SECTION_NAME_SIZE];
     LockSectionName(number, section);
     const char* name = lock.deviceName;
     char quoted[CONFIGURED_NAME_SIZE + 2];
@@ -136,28 +139,30 @@ void WriteLockSection(int number, const ConfiguredLock& lock, const char* path) 
         wsprintfA(quoted, "\"%s\"", name);
         name = quoted;
     }
-    char volume[NUMBER_TEXT_SIZE];
-    wsprintfA(volume, "%d", LevelToPercent(lock.lockedVolume));
-    WritePrivateProfileStringA(section, KEY_DEVICE_NAME, name, path);
-    WritePrivateProfileStringA(section, KEY_VOL_ENABLED, BoolText(lock.flags & LOCK_VOLUME), path);
-    WritePrivateProfileStringA(section, KEY_VOLUME, volume, path);
-    WritePrivateProfileStringA(section, KEY_MUTE_ENABLED, BoolText(lock.flags & LOCK_MUTE), path);
-    WritePrivateProfileStringA(section, KEY_MUTE, BoolText(lock.lockedMute != 0), path);
+    wchar_t wideName[CONFIGURED_NAME_SIZE + 2];
+    WideFromAnsi(name, wideName, CONFIGURED_NAME_SIZE + 2);
+    wchar_t volume[NUMBER_TEXT_SIZE];
+    wsprintfW(volume, L"%d", LevelToPercent(lock.lockedVolume));
+    WritePrivateProfileStringW(section, KEY_DEVICE_NAME, wideName, path);
+    WritePrivateProfileStringW(section, KEY_VOL_ENABLED, BoolText(lock.flags & LOCK_VOLUME), path);
+    WritePrivateProfileStringW(section, KEY_VOLUME, volume, path);
+    WritePrivateProfileStringW(section, KEY_MUTE_ENABLED, BoolText(lock.flags & LOCK_MUTE), path);
+    WritePrivateProfileStringW(section, KEY_MUTE, BoolText(lock.lockedMute != 0), path);
 }
 
-void WriteLockCount(int count, const char* path) {
-    char text[NUMBER_TEXT_SIZE];
-    wsprintfA(text, "%d", count);
-    WritePrivateProfileStringA(DEFAULT_SECTION, KEY_CONFIGURED_LOCKS, text, path);
+void WriteLockCount(int count, const wchar_t* path) {
+    wchar_t text[NUMBER_TEXT_SIZE];
+    wsprintfW(text, L"%d", count);
+    WritePrivateProfileStringW(DEFAULT_SECTION, KEY_CONFIGURED_LOCKS, text, path);
 }
 
-bool IsTrueValue(const char* value) {
-    char lowered[BOOL_BUFFER_SIZE] = "";
+bool IsTrueValue(const wchar_t* value) {
+    wchar_t lowered[BOOL_BUFFER_SIZE] = L"";
     for (int i = 0; i < BOOL_BUFFER_SIZE - 1 && value[i]; ++i) {
-        char c = value[i];
-        lowered[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        wchar_t c = value[i];
+        lowered[i] = (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
     }
-    return strcmp(lowered, "true") == 0;
+    return wcscmp(lowered, L"true") == 0;
 }
 
 bool NameNeedsQuotes(const char* name) {
@@ -169,28 +174,28 @@ bool NameNeedsQuotes(const char* name) {
            (length >= 2 && (first == '"' || first == '\'') && last == first);
 }
 
-int LockSectionNumbers(const char* names, int limit, int* numbers) {
+int LockSectionNumbers(const wchar_t* names, int limit, int* numbers) {
     // Section names are found regardless of case and surrounding blanks, so
     // this takes every name that could be "Lock N"; one it takes too many is
     // read as missing and skipped, as it would have been.
     int count = 0;
-    const size_t prefixLength = strlen(LOCK_SECTION_PREFIX) - 1; // "Lock"
-    for (const char* name = names; *name; name += strlen(name) + 1) {
-        if (_strnicmp(name, LOCK_SECTION_PREFIX, prefixLength) != 0)
+    const size_t prefixLength = wcslen(LOCK_SECTION_PREFIX) - 1; // "Lock"
+    for (const wchar_t* name = names; *name; name += wcslen(name) + 1) {
+        if (_wcsnicmp(name, LOCK_SECTION_PREFIX, prefixLength) != 0)
             continue;
-        const char* p = name + prefixLength;
-        while (*p == ' ' || *p == '\t')
+        const wchar_t* p = name + prefixLength;
+        while (*p == L' ' || *p == L'\t')
             ++p;
-        if (*p < '0' || *p > '9')
+        if (*p < L'0' || *p > L'9')
             continue;
         long long number = 0;
-        while (*p >= '0' && *p <= '9' && number <= limit)
-            number = number * 10 + (*p++ - '0');
-        while (*p >= '0' && *p <= '9')
+        while (*p >= L'0' && *p <= L'9' && number <= limit)
+            number = number * 10 + (*p++ - L'0');
+        while (*p >= L'0' && *p <= L'9')
             ++p;
-        while (*p == ' ' || *p == '\t')
+        while (*p == L' ' || *p == L'\t')
             ++p;
-        if (*p == '\0' && number >= 1 && number <= limit)
+        if (*p == L'\0' && number >= 1 && number <= limit)
             numbers[count++] = static_cast<int>(number);
     }
     qsort(numbers, count, sizeof *numbers, CompareNumbers);
@@ -199,4 +204,24 @@ int LockSectionNumbers(const char* names, int limit, int* numbers) {
         if (unique == 0 || numbers[i] != numbers[unique - 1])
             numbers[unique++] = numbers[i];
     return unique;
+}
+
+void AnsiFromWide(const wchar_t* text, char* ansi, int size) {
+    // Without a best fit, a letter the code page lacks never turns into
+    // another device's name. UTF-8 as the ANSI code page takes no such flag,
+    // and holds every letter.
+    const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    // The conversion fails on a text too long for the buffer, and in a
+    // double-byte code page the characters that fit cannot be counted first.
+    int length = lstrlenW(text);
+    int got = 0;
+    while (length > 0 && (got = WideCharToMultiByte(CP_ACP, flags, text, length, ansi, size - 1,
+                                                    nullptr, nullptr)) == 0)
+        --length;
+    ansi[got] = '\0';
+}
+
+void WideFromAnsi(const char* text, wchar_t* wide, int size) {
+    if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, size) == 0)
+        wide[0] = L'\0';
 }

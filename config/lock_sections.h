@@ -1,5 +1,7 @@
 // The lock sections of config.ini, read into plain records and written back
-// from them: no windows, no boxes, no lock table.
+// from them: no windows, no boxes, no lock table. The file is named by its
+// wide path, which holds the letters of any user's folder; the profile
+// functions keep the file itself ANSI text in the system's code page.
 #pragma once
 
 #include <windows.h>
@@ -20,23 +22,31 @@ struct ConfiguredLock {
 // device name, in section order, into an array from the process heap that
 // the caller frees with FreeConfiguredLocks. Returns how many; 0 (and a null
 // array) when there are none or no memory.
-int ReadConfiguredLocks(const char* path, ConfiguredLock** locks);
+int ReadConfiguredLocks(const wchar_t* path, ConfiguredLock** locks);
 void FreeConfiguredLocks(ConfiguredLock* locks);
 
 // Writes section "Lock number" with all five keys.
-void WriteLockSection(int number, const ConfiguredLock& lock, const char* path);
+void WriteLockSection(int number, const ConfiguredLock& lock, const wchar_t* path);
 // Writes configuredLocks in section "default".
-void WriteLockCount(int count, const char* path);
+void WriteLockCount(int count, const wchar_t* path);
 
 // A boolean value as read (at most four characters): "true" in any case.
-bool IsTrueValue(const char* value);
+bool IsTrueValue(const wchar_t* value);
 
 // The lock section numbers from 1 to limit among the given section names
 // (each zero-terminated, the list ended by an empty name), ascending, each
 // once, into numbers (room for one per name). Returns how many.
-int LockSectionNumbers(const char* names, int limit, int* numbers);
+int LockSectionNumbers(const wchar_t* names, int limit, int* numbers);
 
 // Whether a device name must be written between double quotes to be read
 // back unchanged: the profile functions strip blanks at its ends and one
 // pair of quotes around it.
 bool NameNeedsQuotes(const char* name);
+
+// Device names are ANSI text, as the mixer gives them; the profile functions'
+// strings are wide. Both ways go through the ANSI code page. To ANSI, a
+// character that the code page cannot hold becomes '?', and a text that does
+// not fit in size bytes with its terminator is cut after a whole character.
+// To wide, size must leave room for one character a byte.
+void AnsiFromWide(const wchar_t* text, char* ansi, int size);
+void WideFromAnsi(const char* text, wchar_t* wide, int size);

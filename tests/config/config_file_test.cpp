@@ -14,8 +14,10 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/wide_paths.h"
 
 namespace {
 
@@ -71,6 +73,12 @@ class ConfigFile : public ::testing::Test {
     void TearDown() override {
         DestroyWindow(mainWindow);
         mainWindow = nullptr;
+        for (auto folder = wideDirectories_.rbegin(); folder != wideDirectories_.rend(); ++folder) {
+            std::wstring path = *folder + L"\\config.ini";
+            DeleteFileW(path.c_str());
+            RemoveDirectoryW(path.c_str());
+            RemoveDirectoryW(folder->c_str());
+        }
         for (const std::string& directory : directories_) {
             std::string path = directory + "\\config.ini";
             SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -102,12 +110,22 @@ class ConfigFile : public ::testing::Test {
     // Loads the file, answering and recording every message box.
     std::vector<SeenBox> Load() {
         MessageBoxCloser closer;
-        LoadConfigFile(path_.c_str());
+        LoadConfigFile(Wide(path_).c_str());
         DrainMessages();
         return closer.Boxes();
     }
 
+    // A folder named by its wide path, removed at the end with a config.ini
+    // in it; one inside another is made after it.
+    bool MakeFolder(const std::wstring& path) {
+        if (!CreateDirectoryW(path.c_str(), nullptr))
+            return false;
+        wideDirectories_.push_back(path);
+        return true;
+    }
+
     std::vector<std::string> directories_;
+    std::vector<std::wstring> wideDirectories_;
     std::string path_;
 };
 
@@ -355,7 +373,7 @@ TEST_F(ConfigFile, LockOfAnAbsentDeviceWaitsAndIsSavedAfterTheConnectedOnes) {
     ExpectLock({5, LOCK_ACTIVE | LOCK_MUTE, 65535, -1}, "the waiting headset");
     EXPECT_STREQ(DeviceLockTable[6].deviceName, "Bluetooth Mic");
 
-    SaveConfigFile(path_.c_str());
+    SaveConfigFile(Wide(path_).c_str());
     const char* expected[][5] = {
         {"Desk Microphone", "true", "0", "false", "false"},
         {"Line In", "true", "30", "false", "false"},
@@ -397,7 +415,7 @@ TEST_F(ConfigFile, QuietLoadShowsNoMissingDeviceAndKeepsOverlongNames) {
     std::vector<SeenBox> boxes;
     {
         MessageBoxCloser closer;
-        LoadConfigFile(path_.c_str(), QUIET_MISSING_DEVICES);
+        LoadConfigFile(Wide(path_).c_str(), QUIET_MISSING_DEVICES);
         DrainMessages();
         boxes = closer.Boxes();
     }
@@ -407,7 +425,7 @@ TEST_F(ConfigFile, QuietLoadShowsNoMissingDeviceAndKeepsOverlongNames) {
     EXPECT_EQ(addedLocks, (std::vector<LPARAM>{5, 2}));
     EXPECT_EQ(deviceCount, 6) << "the overlong name has no record";
 
-    SaveConfigFile(path_.c_str());
+    SaveConfigFile(Wide(path_).c_str());
     const char* expectedNames[] = {"Line In", "USB Headset", overlong.c_str()};
     EXPECT_EQ(GetPrivateProfileIntA("default", "configuredLocks", -1, path_.c_str()), 3u);
     for (int n = 1; n <= 3; ++n) {
@@ -449,13 +467,124 @@ TEST_F(ConfigFile, DirectoryInTheWayIsReportedAndNothingLoads) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// Device names travel as ANSI text: a byte above 127 is read and written
+// back as the same byte, for a present device and for a waiting one.
+TEST_F(ConfigFile, NamesKeepTheirBytesAboveAscii) {
+    SimAddDevice("Mikrofon \xE4");
+    Fresh();
+    ASSERT_TRUE(WriteFileBytes(path_, "[default]\r\nconfiguredLocks=2\r\n"
+                                      "[Lock 1]\r\ndeviceName=Mikrofon \xE4\r\nvolume=40\r\n"
+                                      "[Lock 2]\r\ndeviceName=Gone \xE4\x81\xFF\r\n"));
+    std::vector<SeenBox> boxes = Load();
+    EXPECT_EQ(addedLocks, (std::vector<LPARAM>{5, 6}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Previously configured device not found!\r\n\"Gone \xE4\x81\xFF\"");
+
+    SaveConfigFile(Wide(path_).c_str());
+    EXPECT_EQ(ReadFileBytes(path_), "[default]\r\nconfiguredLocks=2\r\n"
+                                    "[Lock 1]\r\ndeviceName=Mikrofon \xE4\r\nvolume=40\r\n"
+                                    "volEnabled=true\r\nmuteEnabled=false\r\nmute=false\r\n"
+                                    "[Lock 2]\r\ndeviceName=Gone \xE4\x81\xFF\r\n"
+                                    "volEnabled=true\r\nvolume=100\r\nmuteEnabled=false\r\n"
+                                    "mute=false\r\n");
+}
+
+// The folder of a user whose name the ANSI code page cannot hold.
+TEST_F(ConfigFile, FolderOutsideTheCodePageIsUsedAndShownAsAnsiText) {
+    ASSERT_FALSE(HeldByAnsiCodePage(NON_ANSI_NAME));
+    std::wstring folder = Wide(directories_.back()) + L"\\" + NON_ANSI_NAME;
+    ASSERT_TRUE(MakeFolder(folder));
+    std::wstring path = folder + L"\\config.ini";
+    {
+        CapturedOutput output;
+        MessageBoxCloser closer;
+        LoadConfigFile(path.c_str());
+        EXPECT_EQ(ReadFileBytes(path), DEFAULT_FILE);
+        EXPECT_EQ(output.Text(), "");
+    }
+    DeleteFileW(path.c_str());
+
+    // Where the file cannot be made, its path is shown with '?' for each
+    // letter that the code page lacks.
+    ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+    CapturedOutput output;
+    MessageBoxCloser closer;
+    LoadConfigFile(path.c_str());
+    EXPECT_EQ(output.Text(), directories_.back() + "\\" + NON_ANSI_NAME_SHOWN +
+                                 "\\config.ini\r\nError creating config file!\r\n");
+}
+
+namespace {
+
+// GetModuleFileNameW as the platform answers it for this name: whole when it
+// fits, else as much as fits, terminated, with the buffer's size.
+std::wstring moduleName;
+
+DWORD WINAPI ModuleFileName(HMODULE, LPWSTR name, DWORD size) {
+    lstrcpynW(name, moduleName.c_str(), static_cast<int>(size));
+    if (moduleName.size() < size)
+        return static_cast<DWORD>(moduleName.size());
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+}
+
+} // namespace
+
+// A module name that just fits is used. Cut short, it would put config.ini
+// into another folder, here the one above the cut: the file there is neither
+// read nor written, and the cut name is reported once.
+TEST_F(ConfigFile, ModuleNameIsUsedOnlyWhole) {
+    std::wstring above = Wide(directories_.back()) + L"\\" + NON_ANSI_NAME;
+    ASSERT_TRUE(MakeFolder(above));
+    const std::wstring exeName = L"\\Kestrune.exe";
+    std::wstring fitting =
+        above + L"\\" + std::wstring(MAX_PATH - 1 - above.size() - 1 - exeName.size(), L'k');
+    ASSERT_TRUE(MakeFolder(fitting));
+    const std::string lockFile =
+        "[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=Line In\r\n";
+    ASSERT_TRUE(WriteFileBytes(above + L"\\config.ini", lockFile));
+    std::string cutShown = directories_.back() + "\\" + NON_ANSI_NAME_SHOWN + "\\" +
+                           std::string(MAX_PATH - 1 - above.size() - 1, 'k');
+
+    void** slot = FindImportSlot("kernel32.dll", "GetModuleFileNameW");
+    ASSERT_NE(slot, nullptr) << "GetModuleFileNameW is not imported by name";
+    void* real = *slot;
+    WriteSlot(slot, reinterpret_cast<void*>(ModuleFileName));
+    std::string fittingOutput, cutOutput;
+    std::vector<SeenBox> boxes;
+    {
+        CapturedOutput output;
+        MessageBoxCloser closer;
+        moduleName = fitting + exeName;
+        LoadConfig();
+        fittingOutput = output.Text();
+
+        moduleName = above + L"\\" + std::wstring(MAX_PATH, L'k') + exeName;
+        LoadConfig();
+        DrainMessages();
+        DeviceLockTable[2].flags = VOL_ACTIVE;
+        SaveConfig();
+        SaveConfig();
+        cutOutput = output.Text().substr(fittingOutput.size());
+        boxes = closer.Boxes();
+    }
+    WriteSlot(slot, real);
+
+    EXPECT_EQ(fittingOutput, "");
+    EXPECT_EQ(ReadFileBytes(fitting + L"\\config.ini"), DEFAULT_FILE);
+    EXPECT_EQ(cutOutput, cutShown + "\r\nError creating config file!\r\n");
+    EXPECT_TRUE(addedLocks.empty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(ReadFileBytes(above + L"\\config.ini"), lockFile);
+}
+
 TEST_F(ConfigFile, SavesActiveLocksInDeviceOrder) {
     DeviceLockTable[4] = {nullptr, 0, 1, LOCK_ACTIVE | LOCK_MUTE, 0, 1, "Webcam Mic", 0, 0, 4};
     DeviceLockTable[1] = {nullptr, 0, 1, VOL_ACTIVE, 64977, 0, "Headset Mic", 0, 0, 1};
     DeviceLockTable[2] = {nullptr, 0, 1, VOL_ACTIVE | LOCK_MUTE, 32816, -1, "Line In", 0, 0, 2};
     // Settings kept from a closed lock are not saved.
     DeviceLockTable[0].flags = LOCK_VOLUME | LOCK_MUTE;
-    SaveConfigFile(path_.c_str());
+    SaveConfigFile(Wide(path_).c_str());
 
     EXPECT_EQ(ReadFileBytes(path_), "[Lock 1]\r\n"
                                     "deviceName=Headset Mic\r\n"
@@ -485,7 +614,7 @@ TEST_F(ConfigFile, SavingFewerLocksKeepsTheOldSectionsButCountsOnlyTheNewOnes) {
                                       "[Lock 2]\r\ndeviceName=Line In\r\n"
                                       "[Lock 3]\r\ndeviceName=Webcam Mic\r\n"));
     DeviceLockTable[1] = {nullptr, 0, 1, LOCK_ACTIVE, 0, 0, "Headset Mic", 0, 0, 1};
-    SaveConfigFile(path_.c_str());
+    SaveConfigFile(Wide(path_).c_str());
 
     EXPECT_EQ(ReadFileBytes(path_), "[default]\r\nconfiguredLocks=1\r\n"
                                     "[Lock 1]\r\ndeviceName=Headset Mic\r\nvolume=0\r\n"
@@ -503,7 +632,7 @@ TEST_F(ConfigFile, OutOfRangeVolumeIsSavedCorrected) {
                                       "[Lock 1]\r\ndeviceName=Line In\r\nvolume=150\r\n"
                                       "[Lock 2]\r\ndeviceName=Webcam Mic\r\nvolume=-5\r\n"));
     Load();
-    SaveConfigFile(path_.c_str());
+    SaveConfigFile(Wide(path_).c_str());
     EXPECT_EQ(GetPrivateProfileIntA("Lock 1", "volume", -1, path_.c_str()), 100u);
     EXPECT_EQ(GetPrivateProfileIntA("Lock 2", "volume", -1, path_.c_str()), 0u);
 }
@@ -520,7 +649,7 @@ TEST_F(ConfigFile, FailedSaveIntoAReadOnlyFileIsSilent) {
     DeviceLockTable[2].flags = VOL_ACTIVE;
     CapturedOutput output;
     MessageBoxCloser closer;
-    SaveConfigFile(path_.c_str());
+    SaveConfigFile(Wide(path_).c_str());
     CloseHandle(held);
 
     EXPECT_EQ(ReadFileBytes(path_), content);
@@ -530,16 +659,18 @@ TEST_F(ConfigFile, FailedSaveIntoAReadOnlyFileIsSilent) {
 
 TEST(ConfigRules, PathBesideTheExecutable) {
     const struct {
-        const char* module;
-        const char* path;
+        const wchar_t* module;
+        const wchar_t* path;
     } cases[] = {
-        {"C:\\Programs\\Kestrune\\Kestrune.exe", "C:\\Programs\\Kestrune\\config.ini"},
-        {"C:\\Kestrune.exe", "C:\\\\config.ini"},
-        {"\\\\server\\share\\Kestrune.exe", "\\\\server\\share\\config.ini"},
-        {"D:\\a b\\K.exe", "D:\\a b\\config.ini"},
+        {L"C:\\Programs\\Kestrune\\Kestrune.exe", L"C:\\Programs\\Kestrune\\config.ini"},
+        {L"C:\\Kestrune.exe", L"C:\\\\config.ini"},
+        {L"\\\\server\\share\\Kestrune.exe", L"\\\\server\\share\\config.ini"},
+        {L"D:\\a b\\K.exe", L"D:\\a b\\config.ini"},
+        {L"C:\\Users\\\x0418\x0432\x0430\x043D\\Kestrune.exe",
+         L"C:\\Users\\\x0418\x0432\x0430\x043D\\config.ini"},
     };
     for (const auto& c : cases) {
-        char path[CONFIG_PATH_SIZE];
+        wchar_t path[CONFIG_PATH_SIZE];
         ConfigPathBeside(c.module, path);
         EXPECT_STREQ(path, c.path) << c.module;
     }
@@ -559,7 +690,7 @@ TEST(ConfigRules, OnlyPlainFilesCount) {
 
 namespace {
 
-std::vector<int> Numbers(const char* names, int limit) {
+std::vector<int> Numbers(const wchar_t* names, int limit) {
     int numbers[16];
     return std::vector<int>(numbers, numbers + LockSectionNumbers(names, limit, numbers));
 }
@@ -567,8 +698,8 @@ std::vector<int> Numbers(const char* names, int limit) {
 } // namespace
 
 TEST(ConfigRules, LockSectionNumbersUpToTheCount) {
-    const char names[] = "default\0Lock 3\0Lock 1\0LOCK 2\0Lock 3\0Lock 0\0Lock -1\0Lock 9\0"
-                         "Lock x\0Lock 4 5\0Lock 99999999999999999999\0Other 2\0Lock 5\0";
+    const wchar_t names[] = L"default\0Lock 3\0Lock 1\0LOCK 2\0Lock 3\0Lock 0\0Lock -1\0Lock 9\0"
+                            L"Lock x\0Lock 4 5\0Lock 99999999999999999999\0Other 2\0Lock 5\0";
     EXPECT_EQ(Numbers(names, 5), (std::vector<int>{1, 2, 3, 5}));
     EXPECT_EQ(Numbers(names, 0), std::vector<int>{});
     EXPECT_EQ(Numbers(names, 2147483647), (std::vector<int>{1, 2, 3, 5, 9}));
@@ -608,7 +739,7 @@ TEST(LockSections, ReadsTheNamedSectionsInOrderAsHeld) {
         SCOPED_TRACE(c.file);
         ASSERT_TRUE(WriteFileBytes(path, c.file));
         ConfiguredLock* locks = nullptr;
-        int count = ReadConfiguredLocks(path.c_str(), &locks);
+        int count = ReadConfiguredLocks(Wide(path).c_str(), &locks);
         std::vector<std::string> read;
         for (int i = 0; i < count; ++i)
             read.push_back(Describe(locks[i]));

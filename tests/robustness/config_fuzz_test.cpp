@@ -25,6 +25,7 @@
 #include "tests/robustness/robustness_support.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/wide_paths.h"
 
 namespace {
 
@@ -239,7 +240,7 @@ LoadResult ProgramLoad(const std::string& path) {
     LoadResult result;
     FreshTable();
     recordedBoxes = &result.boxes;
-    LoadConfigFile(path.c_str());
+    LoadConfigFile(Wide(path).c_str());
     recordedBoxes = nullptr;
     MSG message;
     while (PeekMessageA(&message, mainWindow, WM_ADDLOCK, WM_ADDLOCK, PM_REMOVE)) {
@@ -355,7 +356,7 @@ void CheckOneFile(const std::string& path, const LoadResult& program, const Load
         }
     }
 
-    SaveConfigFile(path.c_str());
+    SaveConfigFile(Wide(path).c_str());
     LoadResult again = ProgramLoad(path);
     EXPECT_EQ(BoxesText(again.boxes), KeptBoxesText(reference.Absent()))
         << "the saved file does not load cleanly";
