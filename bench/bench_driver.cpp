@@ -24,6 +24,7 @@
 
 #include "core/device_lock.h"
 #include "sim/sim_mixer.h"
+#include "ui/device_watch.h"
 #include "tests/support/rng.h"
 
 namespace {
@@ -36,6 +37,10 @@ const int MUTE_CHANGES = 200;
 const DWORD START_TIMEOUT_MS = 30000;
 const DWORD EXIT_TIMEOUT_MS = 15000;
 const DWORD SETTLE_MS = 2000;
+const int ARRIVALS = 10;
+// The most a device's arrival may take to be held; one that takes longer is
+// counted as missed.
+const DWORD ARRIVAL_TIMEOUT_MS = 5000;
 const char KESTRUNE_CLASS[] = "Kestrune";
 const char BARE_CLASS[] = "KestruneBenchBare";
 
@@ -300,6 +305,72 @@ struct Delays {
     int missed = 0;
     bool lost = false;
 };
+
+// Waits (bounded) until the process has closed a mixer handle since mark:
+// the dead handle of a device that went.
+bool WaitForClose(DWORD processId, unsigned long long mark) {
+    DWORD begin = GetTickCount();
+    while (GetTickCount() - begin < ARRIVAL_TIMEOUT_MS) {
+        unsigned long long at = mark;
+        SimEvent e;
+        while (SimLogNext(&at, &e))
+            if (e.processId == processId && e.call == SIM_CALL_CLOSE)
+                return true;
+        Sleep(1);
+    }
+    return false;
+}
+
+struct Arrivals {
+    Stats stats;
+    int missed = 0;
+};
+
+// A device whose lock waits for it connects, reset to level 0 as a system
+// resets it, and the system tells every window: from that notice to the held
+// level on the device. The device watch's settle is part of it by design.
+// Kestrune starts in the tray, so that no box tells of the absent device.
+Arrivals ArrivalDelays(int arrivals) {
+    Arrivals result;
+    ResetDevices(1);
+    WriteText(workDir + "\\config.ini", Config(2, true, false, false));
+    Child kestrune;
+    if (!Start(kestrune, "Kestrune.exe", "/tray")) {
+        Finish(kestrune);
+        return result;
+    }
+    DWORD begin = GetTickCount();
+    while (!kestrune.window && GetTickCount() - begin < START_TIMEOUT_MS) {
+        HWND window = FindWindowA(KESTRUNE_CLASS, nullptr);
+        DWORD owner = 0;
+        if (window && GetWindowThreadProcessId(window, &owner) &&
+            owner == kestrune.info.dwProcessId)
+            kestrune.window = window;
+        Sleep(1);
+    }
+    Sleep(SETTLE_MS);
+    std::vector<double> delays;
+    for (int i = 0; i < arrivals && kestrune.window; ++i) {
+        int device = SimAddDevice("Bench Mic 2");
+        long long notice = Now();
+        SimAnnounceDeviceChange();
+        DWORD waited = GetTickCount();
+        while (SimGetVolume(device) != HeldLevel() && GetTickCount() - waited < ARRIVAL_TIMEOUT_MS)
+            Sleep(1);
+        if (SimGetVolume(device) == HeldLevel())
+            delays.push_back(Ms(Now() - notice));
+        else
+            ++result.missed;
+        unsigned long long mark = SimLogEnd();
+        SimRemoveDevice(device);
+        SimAnnounceDeviceChange();
+        if (!WaitForClose(kestrune.info.dwProcessId, mark))
+            ++result.missed;
+    }
+    Finish(kestrune);
+    result.stats = Summarise(delays);
+    return result;
+}
 
 // Each outside volume change paired with Kestrune's write of the held level
 // on the same device, and with its read of the level that comes first: up to
@@ -660,6 +731,14 @@ int main(int argc, char** argv) {
     }
     Row("bare loop with Sleep(1), dispatch median", sleeping.stats.median, floor.stats.median, "ms",
         "(for comparison)");
+
+    // Against the device watch's own settle, which it waits out by design.
+    Arrivals arrival = ArrivalDelays(ARRIVALS);
+    Row("device arrival to held, median", arrival.stats.median, DEVICE_SETTLE_MS, "ms",
+        "within 1000 ms");
+    Row("device arrival to held, max", arrival.stats.max, DEVICE_SETTLE_MS, "ms", "");
+    printf("  (%zu arrivals held of %d, %d missed)\n", arrival.stats.count, ARRIVALS,
+           arrival.missed);
     Row("bare loop with Sleep(1), dispatch p99", sleeping.stats.p99, floor.stats.p99, "ms", "");
 
     MuteFigures mute = MuteRestore();
