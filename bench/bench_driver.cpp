@@ -24,8 +24,8 @@
 
 #include "core/device_lock.h"
 #include "sim/sim_mixer.h"
-#include "ui/device_watch.h"
 #include "tests/support/rng.h"
+#include "ui/device_watch.h"
 
 namespace {
 

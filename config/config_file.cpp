@@ -5,12 +5,12 @@
 #include <wchar.h>
 
 #include "config/lock_sections.h"
-#include "core/messages.h"
 #include "core/device_lock.h"
 #include "core/diag.h"
+#include "core/messages.h"
+#include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "core/version.h"
-#include "core/modal_loop.h"
 
 namespace {
 

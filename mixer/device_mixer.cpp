@@ -1,7 +1,7 @@
 #include "mixer/device_mixer.h"
 
-#include "core/messages.h"
 #include "core/diag.h"
+#include "core/messages.h"
 #include "core/process_handles.h"
 
 namespace {

@@ -2,11 +2,11 @@
 
 #include <commctrl.h>
 
-#include "ui/controls.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
 #include "mixer/device_mixer.h"
 #include "mixer/lock_enforcement.h"
+#include "ui/controls.h"
 #include "ui/lock_page.h"
 #include "ui/new_lock_dialog.h"
 

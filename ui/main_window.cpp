@@ -1,20 +1,20 @@
 #include "ui/main_window.h"
 
 #include "config/config_file.h"
-#include "ui/controls.h"
-#include "core/process_handles.h"
 #include "core/modal_loop.h"
+#include "core/process_handles.h"
 #include "core/scope_guards.h"
 #include "core/version.h"
 #include "mixer/lock_enforcement.h"
+#include "ui/controls.h"
 #include "ui/device_watch.h"
 #include "ui/layout.h"
-#include "ui/message_result.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
+#include "ui/message_result.h"
 #include "ui/new_lock_dialog.h"
-#include "ui/tray_icon.h"
 #include "ui/top_level_window.h"
+#include "ui/tray_icon.h"
 
 HWND controlWindows[CONTROL_COUNT] = {};
 

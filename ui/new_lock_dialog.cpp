@@ -2,13 +2,13 @@
 
 #include <commctrl.h>
 
-#include "ui/controls.h"
 #include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
+#include "ui/controls.h"
 #include "ui/message_result.h"
-#include "ui/tray_icon.h"
 #include "ui/top_level_window.h"
+#include "ui/tray_icon.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "ui/tray_icon.h"
 
-#include "ui/controls.h"
-#include "core/process_handles.h"
 #include "core/modal_loop.h"
+#include "core/process_handles.h"
 #include "core/version.h"
+#include "ui/controls.h"
 
 NOTIFYICONDATAA trayIcon = {};
 HMENU trayMenu = nullptr;

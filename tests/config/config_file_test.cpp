@@ -7,7 +7,6 @@
 
 #include "config/config_file.h"
 #include "config/lock_sections.h"
-#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "mixer/capture_devices.h"
@@ -18,6 +17,7 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/wide_paths.h"
+#include "ui/controls.h"
 
 namespace {
 

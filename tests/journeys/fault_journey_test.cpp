@@ -11,8 +11,8 @@
 
 #include "sim/sim_mixer.h"
 #include "tests/journeys/journey_common.h"
-#include "tests/support/sim_log.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/sim_log.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls.h"
 #include "tests/journeys/journey_support.h"
 #include "tests/support/mixer_tool.h"
+#include "ui/controls.h"
 #include "ui/new_lock_dialog.h"
 
 const char DEFAULT_CONFIG[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";

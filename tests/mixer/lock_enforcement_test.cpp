@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "mixer/lock_enforcement.h"
-#include "ui/lock_tabs.h"
 #include "sim/sim_mixer.h"
-#include "ui/lock_page.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/mixer_tool.h"
 #include "tests/support/sim_log.h"
+#include "ui/controls.h"
+#include "ui/lock_page.h"
+#include "ui/lock_tabs.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls.h"
 #include "sim/sim_mixer.h"
 #include "tests/process/kestrune_process.h"
 #include "tests/support/message_boxes.h"
+#include "ui/controls.h"
 #include "ui/tray_icon.h"
 
 namespace {

@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "ui/controls.h"
 #include "sim/sim_mixer.h"
 #include "tests/process/kestrune_process.h"
 #include "tests/support/message_boxes.h"
+#include "ui/controls.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "tests/robustness/robustness_support.h"
+#include "ui/controls.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls.h"
 #include "tests/robustness/robustness_support.h"
+#include "ui/controls.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "ui/controls.h"
 #include "tests/support/message_boxes.h"
+#include "ui/controls.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The start that the robustness tests share hands over Kestrune's window only
 // once it has seen the load end: a caller must never go on as if all were
 // well with a program that is still loading, or stuck in its load.
-#include <gtest/gtest.h>
 #include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
 
 #include <windows.h>
 

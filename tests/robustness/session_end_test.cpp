@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "ui/controls.h"
 #include "tests/robustness/robustness_support.h"
+#include "ui/controls.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // through mixsim.exe acting as another program.
 #include <gtest/gtest.h>
 
-#include <string.h>
 #include <set>
+#include <string.h>
 #include <string>
 #include <vector>
 

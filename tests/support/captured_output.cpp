@@ -1,7 +1,7 @@
 #include "tests/support/captured_output.h"
 
-#include <stdio.h>
 #include <windows.h>
+#include <stdio.h>
 
 #include "core/diag.h"
 

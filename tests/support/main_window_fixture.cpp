@@ -5,12 +5,11 @@
 #include "core/process_handles.h"
 #include "mixer/capture_devices.h"
 #include "mixer/lock_enforcement.h"
-#include "ui/main_window.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/waits.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
 #include "ui/new_lock_dialog.h"
-#include "tests/support/import_patch.h"
-#include "tests/support/waits.h"
 
 #include <commctrl.h>
 #include <string.h>

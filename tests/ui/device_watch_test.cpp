@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "sim/sim_mixer.h"
-#include "ui/lock_page.h"
 #include "tests/support/main_window_fixture.h"
+#include "ui/controls.h"
 #include "ui/device_watch.h"
+#include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/new_lock_dialog.h"
 

@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "sim/sim_mixer.h"
-#include "ui/lock_page.h"
-#include "ui/lock_tabs.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/sim_log.h"
+#include "ui/controls.h"
+#include "ui/lock_page.h"
+#include "ui/lock_tabs.h"
 
 namespace {
 

@@ -13,15 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
-#include "ui/layout.h"
-#include "ui/main_window.h"
 #include "tests/support/mixer_tool.h"
 #include "tests/support/window_reading.h"
+#include "ui/controls.h"
+#include "ui/layout.h"
+#include "ui/main_window.h"
 
 namespace {
 

@@ -11,18 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "ui/controls.h"
 #include "core/device_lock.h"
-#include "core/process_handles.h"
 #include "core/modal_loop.h"
+#include "core/process_handles.h"
 #include "sim/sim_mixer.h"
-#include "ui/lock_page.h"
-#include "ui/lock_tabs.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/window_reading.h"
+#include "ui/controls.h"
+#include "ui/lock_page.h"
+#include "ui/lock_tabs.h"
 #include "ui/new_lock_dialog.h"
 #include "ui/tray_icon.h"
-#include "tests/support/window_reading.h"
 
 namespace {
 

@@ -13,16 +13,16 @@
 #include <thread>
 #include <vector>
 
-#include "ui/new_lock_dialog.h"
-#include "ui/controls.h"
 #include "core/process_handles.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
-#include "ui/main_window.h"
 #include "tests/support/tray_probe.h"
 #include "tests/support/waits.h"
+#include "ui/controls.h"
+#include "ui/main_window.h"
+#include "ui/new_lock_dialog.h"
 #include "ui/tray_icon.h"
 
 namespace {

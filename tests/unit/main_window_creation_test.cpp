@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/process_handles.h"
-#include "ui/main_window.h"
 #include "tests/support/captured_output.h"
+#include "ui/main_window.h"
 
 TEST(MainWindowClass, RegistersWithTheAppIconAndOpensAtItsRequestedSize) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
