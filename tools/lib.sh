@@ -5,6 +5,13 @@
 # KESTRUNE_JOBS overrides the number of cores, KESTRUNE_WINE_SLOTS the slots.
 kestrune_jobs() { echo "${KESTRUNE_JOBS:-$(nproc)}"; }
 kestrune_slots() { echo "${KESTRUNE_WINE_SLOTS:-$(kestrune_jobs)}"; }
+# The Wine prefix of a slot of a Wine home (wine-run's layout), for a bitness:
+#   wine_slot HOME win32|win64 [SLOT]   (slot 0 by default)
+wine_slot() {
+    local suffix=""
+    [ "$2" = win64 ] && suffix=-win64
+    echo "$1/slot-${3:-0}$suffix"
+}
 
 kestrune_tools="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 

@@ -14,6 +14,7 @@ home="$3"
 header="$4"
 publisher="$5"
 tools="$(cd "$(dirname "$0")/../../tools" && pwd)"
+. "$tools/lib.sh"
 
 if [ "$("$tools/pe-arch" "$setup")" = win32 ] && ! why="$("$tools/can-run-win32")"; then
     echo "installer tests skipped: 32-bit Windows programs cannot run on this host ($why)"
@@ -46,10 +47,8 @@ product="$(define KESTRUNE_PRODUCT)"
 version="$(define KESTRUNE_VERSION)"
 [ -n "$product" ] && [ -n "$version" ] || { echo "no product or version in $header"; exit 1; }
 
-suffix=""
 arch="$("$tools/pe-arch" "$setup")"
-[ "$arch" = win64 ] && suffix=-win64
-prefix="$home/slot-0$suffix"
+prefix="$(wine_slot "$home" "$arch")"
 run --sim --timeout 120 "$bin/mixsim.exe" reset >/dev/null # creates the prefix on first use
 user="$prefix/drive_c/users/$(id -un)"
 inst="$user/AppData/Local/Programs/Kestrune"
