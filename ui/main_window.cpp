@@ -256,17 +256,6 @@ MessageResult OnTimer(HWND window, UINT_PTR timer) {
     return PASS_ON;
 }
 
-// Around a menu's loop and a move or size of the window.
-MessageResult OnEnterModalLoop() {
-    EnterModalLoop();
-    return PASS_ON;
-}
-
-MessageResult OnExitModalLoop() {
-    LeaveModalLoop();
-    return PASS_ON;
-}
-
 // Teardown, in order: the tray icon and menu, the dialog, the fonts, then
 // the end of the main loop.
 MessageResult OnDestroy() {

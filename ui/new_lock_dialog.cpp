@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
 #include "ui/controls.h"
@@ -141,18 +140,6 @@ MessageResult OnClose() {
 MessageResult OnDestroy() {
     DeleteObject(dialog.font);
     dialog.font = nullptr;
-    return PASS_ON;
-}
-
-// Moving the picker or opening its system menu runs a modal loop, as the
-// main window's own do.
-MessageResult OnEnterModalLoop() {
-    EnterModalLoop();
-    return PASS_ON;
-}
-
-MessageResult OnExitModalLoop() {
-    LeaveModalLoop();
     return PASS_ON;
 }
 

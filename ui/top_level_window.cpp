@@ -1,6 +1,7 @@
 #include "ui/top_level_window.h"
 
 #include "core/diag.h"
+#include "core/modal_loop.h"
 #include "core/process_handles.h"
 
 bool RegisterWindowClass(HINSTANCE instance, const char* name, WNDPROC procedure, HICON smallIcon) {
@@ -49,4 +50,14 @@ HFONT CreateVerdana(HDC dc, int points) {
     int height = -MulDiv(points, GetDeviceCaps(dc, LOGPIXELSY), POINTS_PER_INCH);
     return CreateFontA(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                        OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Verdana");
+}
+
+MessageResult OnEnterModalLoop() {
+    EnterModalLoop();
+    return PASS_ON;
+}
+
+MessageResult OnExitModalLoop() {
+    LeaveModalLoop();
+    return PASS_ON;
 }

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include "ui/message_result.h"
+
 // Registers a class with the program's icon, the arrow cursor and the
 // button-face background. False when the system refused it.
 bool RegisterWindowClass(HINSTANCE instance, const char* name, WNDPROC procedure, HICON smallIcon);
@@ -20,3 +22,9 @@ SIZE GrowToClientSizeAndCentre(HWND window);
 
 // Verdana at a size in points, for the device context's vertical resolution.
 HFONT CreateVerdana(HDC dc, int points);
+
+// WM_ENTERMENULOOP and WM_ENTERSIZEMOVE, and their exits: the window's menu
+// loop, or a move or size of it, is a modal loop that keeps the main loop,
+// and its mute poll, from running.
+MessageResult OnEnterModalLoop();
+MessageResult OnExitModalLoop();
