@@ -23,7 +23,7 @@
 namespace {
 
 const char WELCOME_TEXT[] =
-    "Welcome to Kestrune V1.3!\r\n\r\n"
+    "Welcome to " KESTRUNE_PRODUCT " V" KESTRUNE_VERSION "!\r\n\r\n"
     "You don't currently have any device locks configured.\r\n"
     "Click on the '+' tab to select a new device to configure.\r\n\r\n" KESTRUNE_COPYRIGHT;
 

@@ -15,6 +15,7 @@
 
 #include "core/device_lock.h"
 #include "core/process_handles.h"
+#include "core/version.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/mixer_tool.h"
@@ -194,7 +195,7 @@ TEST_F(MainWindow, CreatesItsTwelveControlsAsListed) {
 
     // Two lines joined by a bare line feed; the second is a credit.
     std::string credits = WindowText(Control(IDC_CREDITS));
-    const std::string firstLine = "Kestrune V1.3\n";
+    const std::string firstLine = KESTRUNE_PRODUCT " V" KESTRUNE_VERSION "\n";
     EXPECT_EQ(credits.compare(0, firstLine.size(), firstLine), 0) << credits;
     EXPECT_GT(credits.size(), firstLine.size());
     EXPECT_EQ(credits.find('\r'), std::string::npos);

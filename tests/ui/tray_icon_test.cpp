@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/process_handles.h"
+#include "core/version.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/main_window_fixture.h"
@@ -490,8 +491,8 @@ TEST_F(TrayIcon, AboutShowsSevenLinesOwnedByTheWindowVisibleOrHidden) {
         lines.push_back(text.substr(start, end - start));
     lines.push_back(text.substr(start));
     ASSERT_EQ(lines.size(), 7u);
-    EXPECT_EQ(lines[0], "Kestrune");
-    EXPECT_EQ(lines[1], "Version 1.3");
+    EXPECT_EQ(lines[0], KESTRUNE_PRODUCT);
+    EXPECT_EQ(lines[1], "Version " KESTRUNE_VERSION);
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(lines[3], "More great software available at:");
     EXPECT_NE(lines[4], "");
