@@ -12,6 +12,7 @@
 #include "mixer/capture_devices.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/config_text.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/main_window_fixture.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-const char DEFAULT_FILE[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
 const DWORD VOL_ACTIVE = LOCK_VOLUME | LOCK_ACTIVE;
 
 std::string OwnDirectory() {
@@ -150,7 +150,7 @@ TEST_F(ConfigFile, MissingFileIsCreatedWithTheDefaultBytesAndNothingLoads) {
     CapturedOutput output;
     std::vector<SeenBox> boxes = Load();
 
-    EXPECT_EQ(ReadFileBytes(path_), DEFAULT_FILE);
+    EXPECT_EQ(ReadFileBytes(path_), DEFAULT_CONFIG_TEXT);
     EXPECT_EQ(ReadFileBytes(path_).size(), 32u);
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(addedLocks.empty());
@@ -499,7 +499,7 @@ TEST_F(ConfigFile, FolderOutsideTheCodePageIsUsedAndShownAsAnsiText) {
         CapturedOutput output;
         MessageBoxCloser closer;
         LoadConfigFile(path.c_str());
-        EXPECT_EQ(ReadFileBytes(path), DEFAULT_FILE);
+        EXPECT_EQ(ReadFileBytes(path), DEFAULT_CONFIG_TEXT);
         EXPECT_EQ(output.Text(), "");
     }
     DeleteFileW(path.c_str());
@@ -571,7 +571,7 @@ TEST_F(ConfigFile, ModuleNameIsUsedOnlyWhole) {
     WriteSlot(slot, real);
 
     EXPECT_EQ(fittingOutput, "");
-    EXPECT_EQ(ReadFileBytes(fitting + L"\\config.ini"), DEFAULT_FILE);
+    EXPECT_EQ(ReadFileBytes(fitting + L"\\config.ini"), DEFAULT_CONFIG_TEXT);
     EXPECT_EQ(cutOutput, cutShown + "\r\nError creating config file!\r\n");
     EXPECT_TRUE(addedLocks.empty());
     EXPECT_TRUE(boxes.empty());
@@ -808,7 +808,7 @@ TEST_F(BesideExecutable, LoadAndSaveUseTheFileBesideTheExecutable) {
     mainWindow = CreateRecordingWindow();
     addedLocks.clear();
     LoadConfig();
-    EXPECT_EQ(ReadFileBytes(path_), DEFAULT_FILE);
+    EXPECT_EQ(ReadFileBytes(path_), DEFAULT_CONFIG_TEXT);
 
     DeviceLockTable[1].flags = VOL_ACTIVE;
     DeviceLockTable[1].lockedVolume = 32816;
@@ -836,7 +836,7 @@ TEST_F(BesideExecutable, EndOfSessionSavesLikeTheOrderlyEnd) {
 
     // A session that goes on saves nothing.
     SendMessageA(mainWindow, WM_ENDSESSION, FALSE, 0);
-    EXPECT_EQ(ReadFileBytes(path_), DEFAULT_FILE);
+    EXPECT_EQ(ReadFileBytes(path_), DEFAULT_CONFIG_TEXT);
 
     SendMessageA(mainWindow, WM_ENDSESSION, TRUE, 0);
     EXPECT_EQ(ReadFileBytes(path_), "[default]\r\nconfiguredLocks=1\r\n"

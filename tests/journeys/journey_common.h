@@ -10,11 +10,11 @@
 
 #include "core/version.h"
 #include "tests/journeys/journey_support.h"
+#include "tests/support/config_text.h"
 #include "tests/support/mixer_tool.h"
 #include "ui/controls.h"
 #include "ui/new_lock_dialog.h"
 
-const char DEFAULT_CONFIG[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
 const char WELCOME_START[] = "Welcome to " KESTRUNE_PRODUCT " V" KESTRUNE_VERSION "!\r\n";
 
 // The mixer level that a lock holds for a percentage.

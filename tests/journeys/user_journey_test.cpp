@@ -66,7 +66,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         EXPECT_FALSE(IsWindowVisible(main.volumeGroup));
         EXPECT_FALSE(IsWindowVisible(main.closeTab));
         // The window is shown before the configuration is read.
-        EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(config_) == DEFAULT_CONFIG; }))
+        EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(config_) == DEFAULT_CONFIG_TEXT; }))
             << ReadFileBytes(config_);
 
         // "+", pick the headset, OK.
@@ -212,5 +212,5 @@ TEST_F(UserJourney, MinimisedToTheTrayItComesBackWhenStartedAgain) {
     ASSERT_TRUE(CloseByCloseBoxAndWait(first, window, &status)) << "did not end";
     EXPECT_EQ(status, 0u);
     // Nothing changed, so the profile functions left the file alone.
-    EXPECT_EQ(ReadFileBytes(config_), DEFAULT_CONFIG);
+    EXPECT_EQ(ReadFileBytes(config_), DEFAULT_CONFIG_TEXT);
 }

@@ -226,8 +226,8 @@ TEST_F(DeviceMixer, AFailedReadGivesZeroAndAFailedWriteChangesNothing) {
     DeviceLock& lock = DeviceLockTable[3];
     ASSERT_EQ(OpenDeviceMixer(3, lock), 0u);
     SimSetVolume(3, 45943);
-    SimSetFault(3, SIM_FAULT_READ, 11);
-    SimSetFault(3, SIM_FAULT_WRITE, 1);
+    SimSetFault(3, SIM_FAULT_READ, MMSYSERR_INVALPARAM);
+    SimSetFault(3, SIM_FAULT_WRITE, MMSYSERR_ERROR);
     CapturedOutput output;
 
     EXPECT_EQ(GetControlValue(lock, VOLUME_ID), 0u);
@@ -244,7 +244,9 @@ TEST_F(DeviceMixer, AFailedReadGivesZeroAndAFailedWriteChangesNothing) {
 TEST_F(DeviceMixer, ACallThatKeepsFailingTheSameWayIsReportedOncePerRun) {
     DeviceLock& lock = DeviceLockTable[3];
     ASSERT_EQ(OpenDeviceMixer(3, lock), 0u);
-    const MMRESULT codes[] = {11, 11, 11, 0, 11, 12, 12, 11};
+    const MMRESULT codes[] = {MMSYSERR_INVALPARAM, MMSYSERR_INVALPARAM, MMSYSERR_INVALPARAM,
+                              MMSYSERR_NOERROR,    MMSYSERR_INVALPARAM, MMSYSERR_HANDLEBUSY,
+                              MMSYSERR_HANDLEBUSY, MMSYSERR_INVALPARAM};
     CapturedOutput output;
     for (MMRESULT code : codes) {
         SimSetFault(3, SIM_FAULT_READ, code);
@@ -274,7 +276,7 @@ TEST_F(DeviceMixer, ACallThatKeepsFailingTheSameWayIsReportedOncePerRun) {
 // A null handle would name mixer device 0, another device than the lock's:
 // a lock whose mixer is not open touches no mixer and writes no line.
 TEST_F(DeviceMixer, ALockWithoutAnOpenMixerMakesNoMixerCall) {
-    SimSetFault(2, SIM_FAULT_OPEN, 2);
+    SimSetFault(2, SIM_FAULT_OPEN, MMSYSERR_BADDEVICEID);
     DeviceLock& lock = DeviceLockTable[2];
     OpenDeviceMixer(2, lock);
     SimSetVolume(0, 1000);

@@ -117,7 +117,7 @@ TEST_F(LockEnforcement, ActivationOpensMarksActiveAndWritesOnlyTheHeldVolume) {
 }
 
 TEST_F(LockEnforcement, ALockWhoseMixerDidNotOpenIsActiveAndTouchesNoDevice) {
-    SimSetFault(1, SIM_FAULT_OPEN, 2);
+    SimSetFault(1, SIM_FAULT_OPEN, MMSYSERR_BADDEVICEID);
     DeviceLockTable[1].flags = LOCK_VOLUME | LOCK_MUTE;
     DeviceLockTable[1].lockedVolume = SEVENTY_PERCENT;
     DeviceLockTable[1].lockedMute = -1;

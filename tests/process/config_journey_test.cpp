@@ -12,6 +12,7 @@
 
 #include "sim/sim_mixer.h"
 #include "tests/process/kestrune_process.h"
+#include "tests/support/config_text.h"
 #include "tests/support/message_boxes.h"
 #include "ui/controls.h"
 #include "ui/tray_icon.h"
@@ -21,8 +22,6 @@ namespace {
 const int START_TIMEOUT_MS = 20000;
 const int EXIT_TIMEOUT_MS = 15000;
 const int STEP_TIMEOUT_MS = 5000;
-
-const char DEFAULT_FILE[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
 
 // The second device, with its volume held at 40 %.
 const char HEADSET_AT_40[] = "[default]\r\nconfiguredLocks=1\r\n"
@@ -124,7 +123,7 @@ TEST_F(ConfigJourney, FirstStartCreatesTheDefaultFileAndLoadsNothing) {
     HWND window = StartAndWaitForTabs(kestrune, {"[ Welcome ]", "+"});
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return FileExists(config_); }, STEP_TIMEOUT_MS));
-    EXPECT_EQ(Config(), DEFAULT_FILE);
+    EXPECT_EQ(Config(), DEFAULT_CONFIG_TEXT);
     EXPECT_TRUE(TopWindowsOf(kestrune.Id(), MESSAGE_BOX_CLASS).empty()) << "a message box came up";
 
     PostMessageA(window, WM_CLOSE, 0, 0);

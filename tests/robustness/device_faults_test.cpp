@@ -20,10 +20,10 @@ const int RESTORE_TIMEOUT_MS = 3000;
 // Loop passes that a fault lasts: each pass makes one call of the kind.
 const int FAULT_PASSES = 30;
 
-const MMRESULT OPEN_FAULT_AT_START = 2;
-const MMRESULT READ_FAULT = 11;
-const MMRESULT WRITE_FAULT = 5;
-const MMRESULT OPEN_FAULT_LATER = 4;
+const MMRESULT OPEN_FAULT_AT_START = MMSYSERR_BADDEVICEID;
+const MMRESULT READ_FAULT = MMSYSERR_INVALPARAM;
+const MMRESULT WRITE_FAULT = MMSYSERR_INVALHANDLE;
+const MMRESULT OPEN_FAULT_LATER = MMSYSERR_ALLOCATED;
 
 const LockSettings LOCKS[] = {
     {"Desk Microphone", true, 60, true, true},

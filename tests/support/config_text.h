@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// The 32 bytes of the config.ini the program makes at its first start.
+const char DEFAULT_CONFIG_TEXT[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
+
 // One lock section.
 struct LockSettings {
     std::string deviceName;

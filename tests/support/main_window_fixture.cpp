@@ -83,6 +83,16 @@ bool CloseMainWindow() {
     return true;
 }
 
+HWND Control(int id) {
+    return controlWindows[id];
+}
+
+std::string Text(int id) {
+    char text[512] = "";
+    GetWindowTextA(Control(id), text, sizeof text);
+    return text;
+}
+
 void SetTabs(std::initializer_list<int> itemParams, int selected) {
     HWND tabs = controlWindows[IDC_TABS];
     SendMessageA(tabs, TCM_DELETEALLITEMS, 0, 0);

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 // Enumerates the devices, registers the class and creates, shows and keeps
@@ -25,6 +26,10 @@ bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs);
 // both window classes, so that the next case of the same process can start
 // the window again; false if WM_QUIT did not come within two seconds.
 bool CloseMainWindow();
+
+// The main window's control of that ID, and its window text.
+HWND Control(int id);
+std::string Text(int id);
 
 // Replaces the main window's tabs by one tab per item parameter (a device
 // index, or -1) and selects the tab at index `selected`, without any

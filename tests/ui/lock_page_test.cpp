@@ -27,16 +27,6 @@ const int PAGE_SIZE = 4;
 // Long enough for posted messages, and the echo of a write, to be handled.
 const int SETTLE_MS = 60;
 
-HWND Control(int id) {
-    return controlWindows[id];
-}
-
-std::string Text(int id) {
-    char text[64] = "";
-    GetWindowTextA(Control(id), text, sizeof text);
-    return text;
-}
-
 bool Checked(int id) {
     return SendMessageA(Control(id), BM_GETCHECK, 0, 0) == BST_CHECKED;
 }

@@ -37,10 +37,6 @@ std::ostream& operator<<(std::ostream& out, const Tab& tab) {
     return out << "{\"" << tab.text << "\", " << static_cast<long long>(tab.device) << "}";
 }
 
-HWND Control(int id) {
-    return controlWindows[id];
-}
-
 std::vector<Tab> Tabs() {
     std::vector<Tab> tabs;
     int count = static_cast<int>(SendMessageA(Control(IDC_TABS), TCM_GETITEMCOUNT, 0, 0));
@@ -58,12 +54,6 @@ std::vector<Tab> Tabs() {
 
 int SelectedTab() {
     return static_cast<int>(SendMessageA(Control(IDC_TABS), TCM_GETCURSEL, 0, 0));
-}
-
-std::string Text(int id) {
-    char text[512] = "";
-    GetWindowTextA(Control(id), text, sizeof text);
-    return text;
 }
 
 // Dispatches what is queued, without the mute poll of a loop pass.

@@ -35,10 +35,6 @@ const int TINY_POINTS = 7;
 // Long enough for posted messages to be handled by the loop.
 const int SETTLE_MS = 50;
 
-HWND Control(int id) {
-    return controlWindows[id];
-}
-
 // A window's rectangle in its parent's client coordinates.
 RECT RectInParent(HWND window) {
     RECT rect = {};

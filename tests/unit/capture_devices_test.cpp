@@ -53,7 +53,7 @@ TEST_F(CaptureDevices, FailedLineQueryKeepsTheLastNameFound) {
     SimAddDevice("Webcam Mic");
     SimAddDevice("Broken");
     SimAddDevice("Line In");
-    SimSetFault(2, SIM_FAULT_LINE, 1024);
+    SimSetFault(2, SIM_FAULT_LINE, MIXERR_INVALLINE);
     CapturedOutput output;
     EnumerateCaptureDevices();
 
@@ -69,7 +69,7 @@ TEST_F(CaptureDevices, FailedLineQueryKeepsTheLastNameFound) {
 
 TEST_F(CaptureDevices, FirstQueryFailingGivesAnEmptyName) {
     SimAddDevice("Microphone");
-    SimSetFault(0, SIM_FAULT_LINE, 11);
+    SimSetFault(0, SIM_FAULT_LINE, MMSYSERR_INVALPARAM);
     CapturedOutput output;
     EnumerateCaptureDevices();
 
