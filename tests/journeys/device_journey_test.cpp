@@ -87,9 +87,8 @@ class DeviceJourney : public ::testing::Test {
     }
 
     void Close(KestruneProcess& kestrune, HWND window) {
-        PostMessageA(window, WM_CLOSE, 0, 0);
         DWORD status = 99;
-        ASSERT_TRUE(kestrune.WaitForExit(EXIT_TIMEOUT_MS, &status));
+        ASSERT_TRUE(kestrune.CloseAndWait(window, &status));
         EXPECT_EQ(status, 0u);
     }
 

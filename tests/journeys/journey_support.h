@@ -19,7 +19,6 @@
 // How long a journey waits for anything the program should do at once.
 const int REACT_TIMEOUT_MS = 5000;
 const int START_TIMEOUT_MS = 20000;
-const int EXIT_TIMEOUT_MS = 15000;
 
 // While it lives, programs started from now on draw their own frames and
 // captions, as on Windows. Wine otherwise leaves them to a window manager,

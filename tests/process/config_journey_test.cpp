@@ -20,7 +20,6 @@
 namespace {
 
 const int START_TIMEOUT_MS = 20000;
-const int EXIT_TIMEOUT_MS = 15000;
 const int STEP_TIMEOUT_MS = 5000;
 
 // The second device, with its volume held at 40 %.

@@ -224,6 +224,11 @@ HWND KestruneProcess::WaitForMainWindow(int timeoutMs, bool hiddenToo) {
     return found ? window : nullptr;
 }
 
+bool KestruneProcess::CloseAndWait(HWND window, DWORD* status) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return WaitForExit(EXIT_TIMEOUT_MS, status);
+}
+
 bool KestruneProcess::WaitForExit(int timeoutMs, DWORD* status) {
     if (!info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
         return false;

@@ -49,6 +49,9 @@ bool ReadLockPage(HWND mainWindow, LockPageView* view);
 // answering.
 bool LoopPassesGoneBy(HWND mainWindow);
 
+// How long a program asked to close is given to end.
+const int EXIT_TIMEOUT_MS = 15000;
+
 class KestruneProcess {
   public:
     KestruneProcess() = default;
@@ -69,6 +72,8 @@ class KestruneProcess {
     HWND WaitForMainWindow(int timeoutMs, bool hiddenToo = false);
     // True with the exit status once the process has ended within the wait.
     bool WaitForExit(int timeoutMs, DWORD* status);
+    // Posts WM_CLOSE to the window and waits for the end, as WaitForExit.
+    bool CloseAndWait(HWND window, DWORD* status);
 
   private:
     void ReadOutput();

@@ -9,7 +9,6 @@
 namespace {
 
 const int START_TIMEOUT_MS = 20000;
-const int EXIT_TIMEOUT_MS = 15000;
 
 const char TWO_DEVICE_LISTING[] = "Enumerating input devices...\r\n"
                                   " 0) Desk Microphone\r\n"

@@ -17,7 +17,6 @@ namespace {
 
 const int START_TIMEOUT_MS = 20000;
 const int STEP_TIMEOUT_MS = 5000;
-const int EXIT_TIMEOUT_MS = 15000;
 const int MAX_TEXT = 1024;
 
 const char EXACT_WELCOME_TEXT[] = "Welcome to Kestrune V1.3!\r\n"

@@ -15,7 +15,6 @@
 namespace {
 
 const int START_TIMEOUT_MS = 20000;
-const int EXIT_TIMEOUT_MS = 15000;
 const int STEP_TIMEOUT_MS = 5000;
 
 const wchar_t* const INSTALLED_FILES[] = {L"Kestrune.exe", L"winmm.dll"};

@@ -522,7 +522,7 @@ TEST_F(ConfigFuzz, RealStartsAnswerEveryBoxEndWithStatusZeroAndLeaveAFileThatLoa
         EXPECT_EQ(tabs, expectedTabs) << "output:\n" << kestrune.Output();
 
         DWORD status = 99;
-        ASSERT_TRUE(CloseAndWait(kestrune, window, &status)) << "did not end after WM_CLOSE";
+        ASSERT_TRUE(kestrune.CloseAndWait(window, &status)) << "did not end after WM_CLOSE";
         EXPECT_EQ(status, 0u);
 
         LoadResult reloaded = ProgramLoad(config);

@@ -197,7 +197,7 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
     Collect();
 
     DWORD status = 99;
-    ASSERT_TRUE(CloseAndWait(kestrune_, window, &status));
+    ASSERT_TRUE(kestrune_.CloseAndWait(window, &status));
     EXPECT_EQ(status, 0u);
     Collect();
 
@@ -306,7 +306,7 @@ TEST_F(DeviceFaults, UnpluggedDeviceIsReportedOncePerFailureRun) {
                        }));
 
     DWORD status = 99;
-    ASSERT_TRUE(CloseAndWait(kestrune_, window, &status));
+    ASSERT_TRUE(kestrune_.CloseAndWait(window, &status));
     EXPECT_EQ(status, 0u);
 }
 
@@ -324,7 +324,7 @@ TEST_F(DeviceFaults, NotificationWithANullHandleMatchesNoLock) {
         [&] { return kestrune_.Output().find("Line state changed:  0") != std::string::npos; },
         RESTORE_TIMEOUT_MS));
     DWORD status = 99;
-    ASSERT_TRUE(CloseAndWait(kestrune_, window, &status));
+    ASSERT_TRUE(kestrune_.CloseAndWait(window, &status));
     EXPECT_EQ(status, 0u);
     std::vector<std::string> lines = OutputLines(kestrune_.Output());
     EXPECT_EQ(lines.back(), "Line state changed:  0") << kestrune_.Output();

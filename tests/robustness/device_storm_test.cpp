@@ -169,7 +169,7 @@ TEST(DeviceStorm, LocksSurviveAStormOfArrivalsAndDepartures) {
     }
 
     DWORD status = 99;
-    ASSERT_TRUE(CloseAndWait(kestrune, window, &status));
+    ASSERT_TRUE(kestrune.CloseAndWait(window, &status));
     EXPECT_EQ(status, 0u);
     std::vector<SavedLock> saved = ReadSavedLocks(directory + "\\config.ini");
     ASSERT_EQ(saved.size(), static_cast<size_t>(LOCK_TOTAL));

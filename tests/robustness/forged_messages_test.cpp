@@ -297,7 +297,7 @@ TEST_F(ForgedMessages, RandomMessagesBreakNoInvariantAndChangeNoHeldValue) {
     }
 
     DWORD status = 99;
-    ASSERT_TRUE(CloseAndWait(kestrune_, window_, &status)) << "did not end after WM_CLOSE";
+    ASSERT_TRUE(kestrune_.CloseAndWait(window_, &status)) << "did not end after WM_CLOSE";
     EXPECT_EQ(status, 0u);
     // Saved: exactly the locks with a tab, each with the values it was loaded with.
     std::vector<SavedLock> saved = ReadSavedLocks(directory_ + "\\config.ini");

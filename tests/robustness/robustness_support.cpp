@@ -17,7 +17,6 @@ const int EXPECTED_BOX_WAIT_MS = 15000;
 const int FURTHER_BOX_WAIT_MS = 100;
 const int BOX_GONE_TIMEOUT_MS = 2000;
 const int ANSWER_TIMEOUT_MS = 5000;
-const int EXIT_TIMEOUT_MS = 15000;
 
 } // namespace
 
@@ -187,11 +186,6 @@ void KestruneMixers(DWORD processId, HMIXER mixers[SIM_MAX_DEVICES]) {
         if (event.processId == processId && event.call == SIM_CALL_OPEN &&
             event.result == MMSYSERR_NOERROR && event.device >= 0 && event.device < SIM_MAX_DEVICES)
             mixers[event.device] = reinterpret_cast<HMIXER>(static_cast<UINT_PTR>(event.handle));
-}
-
-bool CloseAndWait(KestruneProcess& kestrune, HWND window, DWORD* status) {
-    PostMessageA(window, WM_CLOSE, 0, 0);
-    return kestrune.WaitForExit(EXIT_TIMEOUT_MS, status);
 }
 
 std::vector<std::string> OutputLines(const std::string& output) {

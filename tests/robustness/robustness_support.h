@@ -55,10 +55,6 @@ bool ReadTabDevices(DWORD processId, HWND mainWindow, std::vector<LPARAM>* devic
 // (the latest successful one); null where none.
 void KestruneMixers(DWORD processId, HMIXER mixers[SIM_MAX_DEVICES]);
 
-// Posts WM_CLOSE and waits for the process to end; false when it did not end
-// in time, else *status holds its exit status.
-bool CloseAndWait(KestruneProcess& kestrune, HWND window, DWORD* status);
-
 // The lines of a program's output, split at CR LF.
 std::vector<std::string> OutputLines(const std::string& output);
 

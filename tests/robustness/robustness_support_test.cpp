@@ -64,6 +64,6 @@ TEST_F(RobustnessSupport, StartHandsOverTheWindowOnlyOnceTheLoadIsSeenToEnd) {
         HWND shown = kestrune.WaitForMainWindow(STEP_TIMEOUT_MS);
         ASSERT_NE(shown, nullptr);
         DWORD status = 99;
-        EXPECT_TRUE(CloseAndWait(kestrune, shown, &status)) << "did not end";
+        EXPECT_TRUE(kestrune.CloseAndWait(shown, &status)) << "did not end";
     }
 }

@@ -231,7 +231,7 @@ TEST(Soak, EveryOutsideChangeIsUndoneAndResourcesStayFlat) {
 
     CloseHandle(process);
     DWORD status = 99;
-    ASSERT_TRUE(CloseAndWait(kestrune, window, &status));
+    ASSERT_TRUE(kestrune.CloseAndWait(window, &status));
     EXPECT_EQ(status, 0u);
     RemoveInstallDir(directory);
 }
