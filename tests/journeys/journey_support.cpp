@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+#include "tests/support/remote_buffer.h"
+
 namespace {
 
 // Pause after each input event, so that the program has handled one event
@@ -15,47 +17,6 @@ const int DRAG_STEPS = 12;
 
 const char X11_DRIVER_KEY[] = "Software\\Wine\\X11 Driver";
 const char DECORATED_VALUE[] = "Decorated";
-
-// A block of memory inside another process, for messages whose answer comes
-// back through a pointer: the pointer must be valid where the message is
-// handled.
-class RemoteBuffer {
-  public:
-    RemoteBuffer(HWND window, SIZE_T size) : size_(size) {
-        DWORD processId = 0;
-        GetWindowThreadProcessId(window, &processId);
-        process_ = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
-                               processId);
-        if (process_)
-            address_ =
-                VirtualAllocEx(process_, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    }
-    ~RemoteBuffer() {
-        if (address_)
-            VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
-        if (process_)
-            CloseHandle(process_);
-    }
-    RemoteBuffer(const RemoteBuffer&) = delete;
-    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
-
-    bool Valid() const { return address_ != nullptr; }
-    char* Address() const { return static_cast<char*>(address_); }
-    LPARAM Param() const { return reinterpret_cast<LPARAM>(address_); }
-    bool Write(SIZE_T offset, const void* data, SIZE_T size) {
-        return offset + size <= size_ &&
-               WriteProcessMemory(process_, Address() + offset, data, size, nullptr);
-    }
-    bool Read(SIZE_T offset, void* data, SIZE_T size) {
-        return offset + size <= size_ &&
-               ReadProcessMemory(process_, Address() + offset, data, size, nullptr);
-    }
-
-  private:
-    HANDLE process_ = nullptr;
-    void* address_ = nullptr;
-    SIZE_T size_;
-};
 
 // A RECT that the window fills through a pointer in lParam.
 RECT RemoteRect(HWND window, UINT message, WPARAM wParam) {

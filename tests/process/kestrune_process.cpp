@@ -6,6 +6,7 @@
 
 #include <atomic>
 
+#include "tests/support/remote_buffer.h"
 #include "ui/controls.h"
 
 namespace {
@@ -73,6 +74,8 @@ BOOL CALLBACK MatchControl(HWND child, LPARAM param) {
 }
 
 const SIZE_T TAB_TEXT_SIZE = 256;
+// How long a program that may be busy is given to answer a message.
+const UINT ANSWER_TIMEOUT_MS = 5000;
 
 } // namespace
 
@@ -82,37 +85,43 @@ HWND FindControl(HWND top, int id, const char* className) {
     return search.found;
 }
 
-bool ReadTabTexts(HWND tabs, std::vector<std::string>* texts) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(tabs, &owner);
-    HANDLE process =
-        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, owner);
-    if (!process)
+bool ReadTabs(HWND tabs, std::vector<TabReading>* read) {
+    read->clear();
+    DWORD_PTR count = 0;
+    if (!tabs || !SendMessageTimeoutA(tabs, TCM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG,
+                                      ANSWER_TIMEOUT_MS, &count))
         return false;
-    const SIZE_T size = sizeof(TCITEMA) + TAB_TEXT_SIZE;
-    BYTE* remote = static_cast<BYTE*>(
-        VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    bool ok = remote != nullptr;
-    texts->clear();
-    int count = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; ok && i < count; ++i) {
+    // TCM_GETITEMA carries a pointer: the record and its text buffer must live
+    // in the other process.
+    RemoteBuffer remote(tabs, sizeof(TCITEMA) + TAB_TEXT_SIZE);
+    for (DWORD_PTR i = 0; i < count; ++i) {
         TCITEMA item = {};
-        item.mask = TCIF_TEXT;
-        item.pszText = reinterpret_cast<char*>(remote + sizeof(TCITEMA));
+        item.mask = TCIF_TEXT | TCIF_PARAM;
+        item.pszText = remote.Address() + sizeof(TCITEMA);
         item.cchTextMax = static_cast<int>(TAB_TEXT_SIZE);
         char text[TAB_TEXT_SIZE] = "";
-        ok = WriteProcessMemory(process, remote, &item, sizeof item, nullptr) &&
-             WriteProcessMemory(process, item.pszText, text, sizeof text, nullptr) &&
-             SendMessageA(tabs, TCM_GETITEMA, i, reinterpret_cast<LPARAM>(remote)) &&
-             ReadProcessMemory(process, item.pszText, text, sizeof text, nullptr);
+        DWORD_PTR answer = 0;
+        if (!remote.Write(0, &item, sizeof item) ||
+            !remote.Write(sizeof(TCITEMA), text, sizeof text) ||
+            !SendMessageTimeoutA(tabs, TCM_GETITEMA, i, remote.Param(), SMTO_ABORTIFHUNG,
+                                 ANSWER_TIMEOUT_MS, &answer) ||
+            !answer || !remote.Read(0, &item, sizeof item) ||
+            !remote.Read(sizeof(TCITEMA), text, sizeof text))
+            return false;
         text[TAB_TEXT_SIZE - 1] = '\0';
-        if (ok)
-            texts->push_back(text);
+        read->push_back({text, item.lParam});
     }
-    if (remote)
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
-    return ok;
+    return true;
+}
+
+bool ReadTabTexts(HWND tabs, std::vector<std::string>* texts) {
+    std::vector<TabReading> read;
+    texts->clear();
+    if (!ReadTabs(tabs, &read))
+        return false;
+    for (const TabReading& tab : read)
+        texts->push_back(tab.text);
+    return true;
 }
 
 bool ReadLockPage(HWND mainWindow, LockPageView* view) {

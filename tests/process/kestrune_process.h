@@ -24,8 +24,15 @@ bool FileExists(const std::string& path);
 // and window class (any class when null); null if there is none.
 HWND FindControl(HWND top, int id, const char* className = nullptr);
 
-// The texts of a tab control of another process. TCM_GETITEMA carries a
-// pointer, so the record and its text buffer are placed in that process.
+// The tabs of a tab control of another process, each with its text and its
+// item parameter (a lock's device, -1 for the welcome and "+" tabs); false
+// when they cannot be read.
+struct TabReading {
+    std::string text;
+    LPARAM device;
+};
+bool ReadTabs(HWND tabs, std::vector<TabReading>* read);
+// Their texts alone.
 bool ReadTabTexts(HWND tabs, std::vector<std::string>* texts);
 
 // What the main window of another Kestrune process shows: its tab strip and

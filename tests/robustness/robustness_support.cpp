@@ -148,35 +148,14 @@ HWND StartAndAnswerBoxes(KestruneProcess& kestrune, const std::string& directory
 
 bool ReadTabDevices(DWORD processId, HWND mainWindow, std::vector<LPARAM>* devices) {
     devices->clear();
-    HWND tabs = GetDlgItem(mainWindow, IDC_TABS);
-    if (!tabs)
+    DWORD owner = 0;
+    GetWindowThreadProcessId(mainWindow, &owner);
+    std::vector<TabReading> read;
+    if (owner != processId || !ReadTabs(GetDlgItem(mainWindow, IDC_TABS), &read))
         return false;
-    DWORD_PTR count = 0;
-    if (!SendMessageTimeoutA(tabs, TCM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, 5000, &count))
-        return false;
-    HANDLE process =
-        OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-    if (!process)
-        return false;
-    // TCM_GETITEMA carries a pointer: the record must live in the other process.
-    void* remote = VirtualAllocEx(process, nullptr, sizeof(TCITEMA), MEM_COMMIT, PAGE_READWRITE);
-    bool ok = remote != nullptr;
-    for (DWORD_PTR i = 0; ok && i < count; ++i) {
-        TCITEMA item = {};
-        item.mask = TCIF_PARAM;
-        SIZE_T moved = 0;
-        DWORD_PTR answer = 0;
-        ok = WriteProcessMemory(process, remote, &item, sizeof item, &moved) &&
-             SendMessageTimeoutA(tabs, TCM_GETITEMA, i, reinterpret_cast<LPARAM>(remote),
-                                 SMTO_ABORTIFHUNG, 5000, &answer) &&
-             answer && ReadProcessMemory(process, remote, &item, sizeof item, &moved);
-        if (ok)
-            devices->push_back(item.lParam);
-    }
-    if (remote)
-        VirtualFreeEx(process, remote, 0, MEM_RELEASE);
-    CloseHandle(process);
-    return ok;
+    for (const TabReading& tab : read)
+        devices->push_back(tab.device);
+    return true;
 }
 
 void KestruneMixers(DWORD processId, HMIXER mixers[SIM_MAX_DEVICES]) {
