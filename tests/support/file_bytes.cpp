@@ -1,8 +1,20 @@
 #include "tests/support/file_bytes.h"
 
+#include "tests/support/wide_paths.h"
+
+// The narrow forms name the file as the ANSI functions would: through the
+// ANSI code page.
 std::string ReadFileBytes(const std::string& path) {
+    return ReadFileBytes(Wide(path));
+}
+
+bool WriteFileBytes(const std::string& path, const std::string& bytes) {
+    return WriteFileBytes(Wide(path), bytes);
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
     // Shared for writing too: the program may hold the file open.
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return MISSING_FILE;
@@ -20,8 +32,8 @@ std::string ReadToEnd(HANDLE file) {
     return bytes;
 }
 
-bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return false;
     DWORD written = 0;

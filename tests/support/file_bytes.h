@@ -15,3 +15,8 @@ std::string ReadFileBytes(const std::string& path);
 std::string ReadToEnd(HANDLE file);
 // Replaces the file's content; false when it could not be written whole.
 bool WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// The same, for a file named by its wide path (one the ANSI code page may not
+// hold).
+std::string ReadFileBytes(const std::wstring& path);
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes);

@@ -4,6 +4,9 @@
 
 #include <string>
 
+// Its file bytes take wide paths too.
+#include "tests/support/file_bytes.h"
+
 // Cyrillic and Greek letters: no ANSI code page holds both.
 const wchar_t NON_ANSI_NAME[] = L"\x041A\x0435\x0441\x0442\x0440\x0443\x043D \x03A9";
 // NON_ANSI_NAME as ANSI text shows it.
@@ -14,7 +17,3 @@ bool HeldByAnsiCodePage(const std::wstring& text);
 
 // ANSI text, as the code page reads it.
 std::wstring Wide(const std::string& text);
-
-// The file bytes of file_bytes.h, for a file named by its wide path.
-std::string ReadFileBytes(const std::wstring& path);
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
