@@ -56,7 +56,7 @@ MessageResult OnCheckDevices(HWND window) {
     return ANSWER_ZERO;
 }
 
-bool OnDeviceTimer(HWND window, UINT_PTR timer) {
+void OnDeviceTimer(HWND window, UINT_PTR timer) {
     if (timer == DEVICE_SETTLE_TIMER) {
         KillTimer(window, DEVICE_SETTLE_TIMER);
         bool fromSystem = systemNotice;
@@ -64,12 +64,8 @@ bool OnDeviceTimer(HWND window, UINT_PTR timer) {
         Look(window, fromSystem);
         if (fromSystem)
             SetTimer(window, DEVICE_RECHECK_TIMER, DEVICE_RECHECK_MS, nullptr);
-        return true;
-    }
-    if (timer == DEVICE_RECHECK_TIMER) {
+    } else if (timer == DEVICE_RECHECK_TIMER) {
         KillTimer(window, DEVICE_RECHECK_TIMER);
         Look(window, true);
-        return true;
     }
-    return false;
 }

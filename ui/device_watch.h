@@ -22,5 +22,5 @@ const UINT DEVICE_RECHECK_MS = 3000;
 MessageResult OnDeviceChange(HWND window, WPARAM event);
 // WM_CHECKDEVICES: a mixer call failed as calls on a gone device do.
 MessageResult OnCheckDevices(HWND window);
-// WM_TIMER; false for a timer that is not the watch's.
-bool OnDeviceTimer(HWND window, UINT_PTR timer);
+// WM_TIMER; a timer that is not the watch's is left alone.
+void OnDeviceTimer(HWND window, UINT_PTR timer);

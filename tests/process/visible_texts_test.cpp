@@ -44,9 +44,8 @@ class VisibleTexts : public ::testing::Test {
     }
     void TearDown() override {
         if (window_ && IsWindow(window_)) {
-            PostMessageA(window_, WM_CLOSE, 0, 0);
             DWORD status = 99;
-            EXPECT_TRUE(kestrune_.WaitForExit(EXIT_TIMEOUT_MS, &status)) << "did not end";
+            EXPECT_TRUE(kestrune_.CloseAndWait(window_, &status)) << "did not end";
             EXPECT_EQ(status, 0u);
         }
         RemoveInstallDir(directory_);
