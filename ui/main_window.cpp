@@ -4,11 +4,10 @@
 #include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
-#include "core/version.h"
 #include "mixer/lock_enforcement.h"
+#include "ui/control_table.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
-#include "ui/layout.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/message_result.h"
@@ -30,42 +29,6 @@ const int MAIN_WINDOW_HEIGHT = 265;
 const int MIN_TRACK_WIDTH = 330;
 const int FIXED_HEIGHT = 233;
 const int TRACKBAR_PAGE_SIZE = 4;
-// The second line must fit the label, 190 pixels wide, in one line.
-const char CREDITS_TEXT[] = KESTRUNE_PRODUCT " V" KESTRUNE_VERSION "\n" KESTRUNE_COPYRIGHT;
-
-// Parent of a control: the main window (0) or another control by its ID.
-struct ControlEntry {
-    int id;
-    const char* className;
-    const char* text;
-    DWORD style;
-    DWORD exStyle;
-    int parentId;
-    int x, y, width, height;
-};
-
-const DWORD CHILD = WS_CHILD | WS_VISIBLE;
-const ControlEntry CONTROLS[] = {
-    {IDC_TABS, WC_TABCONTROLA, "", CHILD | WS_CLIPSIBLINGS | TCS_OWNERDRAWFIXED, 0, 0, 0, 0, 0, 0},
-    {IDC_CLOSETAB, "Button", "x", CHILD | BS_OWNERDRAW, 0, 0, 0, 0, 14, 14},
-    {IDC_WELCOME, "Static", "", CHILD, 0, IDC_TABS, 10, 30, 170, 20},
-    {IDC_VOLGROUP, "Button", "Volume", CHILD | WS_CLIPSIBLINGS | BS_GROUPBOX, WS_EX_TRANSPARENT,
-     IDC_TABS, 5, 5, 390, 255},
-    {IDC_VOLLABEL, "Static", "Volume:", CHILD, WS_EX_TRANSPARENT, IDC_VOLGROUP, 19, 110, 170, 20},
-    {IDC_VOLVALUE, "Static", "69", CHILD, WS_EX_TRANSPARENT, IDC_VOLGROUP, 195, 110, 30, 20},
-    {IDC_VOLLOCK, "Button", "Enable Volume Lock", CHILD | BS_AUTOCHECKBOX, WS_EX_TRANSPARENT,
-     IDC_VOLGROUP, 19, 180, 160, 20},
-    {IDC_VOLSLIDER, TRACKBAR_CLASSA, "", CHILD | TBS_TOP, 0, IDC_VOLGROUP, 10, 130, 380, 30},
-    {IDC_MUTEGROUP, "Button", "Mute", CHILD | WS_CLIPSIBLINGS | BS_GROUPBOX, WS_EX_TRANSPARENT,
-     IDC_TABS, 5, 5, 390, 255},
-    {IDC_MUTELOCK, "Button", "Enable Mute Lock", CHILD | BS_AUTOCHECKBOX, WS_EX_TRANSPARENT,
-     IDC_MUTEGROUP, 19, 180, 160, 20},
-    {IDC_MUTED, "Button", "Device Muted:", CHILD | BS_LEFTTEXT | BS_AUTOCHECKBOX, WS_EX_TRANSPARENT,
-     IDC_MUTEGROUP, 19, 180, 130, 20},
-    {IDC_CREDITS, "Static", CREDITS_TEXT, CHILD, WS_EX_TRANSPARENT, IDC_TABS, 215, 225, 173, 30},
-    // Hidden until the page of a lock whose device is not connected shows.
-    {IDC_NOTCONNECTED, "Static", "", WS_CHILD, WS_EX_TRANSPARENT, IDC_TABS, 205, 171, 185, 30},
-};
 
 // The shell's "TaskbarCreated" message; 0 until the window registers it, or
 // if that fails. 0 is WM_NULL, which the program itself posts, so 0 never
@@ -91,26 +54,19 @@ void SubclassToForward(HWND control) {
 
 // The tab control starts at the window's new outer size; the first WM_SIZE
 // after this fits it to the client area.
-void CreateControls(HWND window, SIZE outer) {
-    for (ControlEntry entry : CONTROLS) {
-        if (entry.id == IDC_TABS) {
-            entry.width = outer.cx;
-            entry.height = outer.cy;
-        }
-        if (entry.id == IDC_CREDITS) {
-            // Before the credit label: from here on the notifications of the
-            // nested controls reach this window.
-            for (int container : FORWARDING_CONTROLS)
-                SubclassToForward(controlWindows[container]);
-        }
+void CreateControls(HWND window, SIZE outer, int firstId, int lastId) {
+    for (int id = firstId; id <= lastId; ++id) {
+        const ControlEntry& entry = ControlEntryOf(id);
+        int width = id == IDC_TABS ? outer.cx : entry.width;
+        int height = id == IDC_TABS ? outer.cy : entry.height;
         HWND parent = entry.parentId ? controlWindows[entry.parentId] : window;
-        controlWindows[entry.id] = CreateWindowExA(
-            entry.exStyle, entry.className, entry.text, entry.style, entry.x, entry.y, entry.width,
-            entry.height, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
-            moduleHandle, nullptr);
-        if (entry.id == IDC_VOLSLIDER) {
-            SendMessageA(controlWindows[IDC_VOLSLIDER], TBM_SETRANGE, TRUE, MAKELONG(0, 100));
-            SendMessageA(controlWindows[IDC_VOLSLIDER], TBM_SETPAGESIZE, 0, TRACKBAR_PAGE_SIZE);
+        controlWindows[id] = CreateWindowExA(entry.exStyle, entry.className, entry.text,
+                                             entry.style, entry.x, entry.y, width, height, parent,
+                                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+                                             moduleHandle, nullptr);
+        if (id == IDC_VOLSLIDER) {
+            SendMessageA(controlWindows[id], TBM_SETRANGE, TRUE, MAKELONG(0, 100));
+            SendMessageA(controlWindows[id], TBM_SETPAGESIZE, 0, TRACKBAR_PAGE_SIZE);
         }
     }
 }
@@ -147,7 +103,12 @@ MessageResult OnCreate(HWND window) {
     smallFont = CreateVerdana(dc, 8);
     tinyFont = CreateVerdana(dc, 7);
 
-    CreateControls(window, outer);
+    // The lock page's controls, then the containers pass on what the
+    // controls inside them notify, then the labels below the page.
+    CreateControls(window, outer, IDC_TABS, IDC_MUTED);
+    for (int container : FORWARDING_CONTROLS)
+        SubclassToForward(controlWindows[container]);
+    CreateControls(window, outer, IDC_CREDITS, IDC_NOTCONNECTED);
 
     ShowWelcomePage();
     ShowWindow(controlWindows[IDC_CLOSETAB], SW_HIDE);

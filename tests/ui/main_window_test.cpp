@@ -21,7 +21,7 @@
 #include "tests/support/mixer_tool.h"
 #include "tests/support/window_reading.h"
 #include "ui/controls.h"
-#include "ui/layout.h"
+#include "ui/control_table.h"
 #include "ui/main_window.h"
 
 namespace {
