@@ -40,9 +40,12 @@ const int SHOWN_PATH_SIZE = CONFIG_PATH_SIZE * 2;
 // is moved to the front as they are applied, and written back after the
 // records, so that the file does not lose them.
 ConfiguredLock* configuredLocks = nullptr;
-int keptCount = 0;
 
-bool loadFinished = false;
+struct {
+    int keptCount;     // of configuredLocks, those kept at the front
+    bool finished;     // the load has ended: the table is what the file holds
+    bool pathReported; // a path too long to use has been reported
+} configLoad = {};
 
 void ReportUnusablePath(const wchar_t* path) {
     char shown[SHOWN_PATH_SIZE];
@@ -61,11 +64,10 @@ bool ConfigPath(wchar_t path[CONFIG_PATH_SIZE]) {
     wchar_t moduleFile[MAX_PATH] = L"";
     DWORD length = GetModuleFileNameW(nullptr, moduleFile, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) {
-        static bool reported = false;
-        if (!reported) {
+        if (!configLoad.pathReported) {
             moduleFile[MAX_PATH - 1] = L'\0';
             ReportUnusablePath(moduleFile);
-            reported = true;
+            configLoad.pathReported = true;
         }
         return false;
     }
@@ -95,7 +97,7 @@ void CreateDefaultConfig(const wchar_t* path) {
 void ForgetConfiguredLocks() {
     FreeConfiguredLocks(configuredLocks);
     configuredLocks = nullptr;
-    keptCount = 0;
+    configLoad.keptCount = 0;
 }
 
 // The first record of that name, connected or not.
@@ -111,7 +113,7 @@ bool FitsRecord(const char* name) {
 }
 
 bool IsKept(const char* name) {
-    for (int i = 0; i < keptCount; ++i)
+    for (int i = 0; i < configLoad.keptCount; ++i)
         if (strcmp(configuredLocks[i].deviceName, name) == 0)
             return true;
     return false;
@@ -167,7 +169,7 @@ void ApplyConfiguredLock(int index, MissingDeviceBoxes boxes) {
             TakeLock(device, read);
     } else if (!IsKept(read.deviceName)) {
         // The kept ones never overtake the one being applied.
-        configuredLocks[keptCount++] = read;
+        configuredLocks[configLoad.keptCount++] = read;
     }
     ShowNotFoundBox(read.deviceName, boxes);
 }
@@ -190,7 +192,7 @@ bool CountsAsConfigFile(DWORD attributes) {
 }
 
 void LoadConfigFile(const wchar_t* path, MissingDeviceBoxes boxes) {
-    loadFinished = false;
+    configLoad.finished = false;
     ForgetConfiguredLocks();
     if (!ConfigFileExists(path))
         CreateDefaultConfig(path);
@@ -198,7 +200,7 @@ void LoadConfigFile(const wchar_t* path, MissingDeviceBoxes boxes) {
     int count = ReadConfiguredLocks(path, &configuredLocks);
     for (int i = 0; i < count; ++i)
         ApplyConfiguredLock(i, boxes);
-    loadFinished = true;
+    configLoad.finished = true;
 }
 
 void SaveConfigFile(const wchar_t* path) {
@@ -214,13 +216,13 @@ void SaveConfigFile(const wchar_t* path) {
         saved.lockedMute = lock.lockedMute;
         WriteLockSection(++written, saved, path);
     }
-    for (int i = 0; i < keptCount; ++i)
+    for (int i = 0; i < configLoad.keptCount; ++i)
         WriteLockSection(++written, configuredLocks[i], path);
     WriteLockCount(written, path);
 }
 
 bool ConfigLoaded() {
-    return loadFinished;
+    return configLoad.finished;
 }
 
 void LoadConfig(MissingDeviceBoxes boxes) {

@@ -31,6 +31,13 @@ const int NUMBER_TEXT_SIZE = 16;
 
 const int DEFAULT_VOLUME = 100;
 
+// Room for one read of the file's sections at a time, kept off the stack
+// (170 KB).
+struct {
+    wchar_t names[SECTION_NAMES_SIZE];
+    int numbers[LOCK_NUMBERS_SIZE];
+} sectionScan;
+
 void LockSectionName(int number, wchar_t section[SECTION_NAME_SIZE]) {
     wsprintfW(section, L"%s%d", LOCK_SECTION_PREFIX, number);
 }
@@ -45,7 +52,7 @@ bool ReadBool(const wchar_t* section, const wchar_t* key, const wchar_t* fallbac
 // The section names of the file, as many as fit; a name cut at the end of
 // the buffer is left out.
 const wchar_t* SectionNames(const wchar_t* path) {
-    static wchar_t names[SECTION_NAMES_SIZE];
+    wchar_t* names = sectionScan.names;
     DWORD got = GetPrivateProfileSectionNamesW(names, SECTION_NAMES_SIZE, path);
     // A list that did not fit comes back as size - 2.
     if (got + 2 >= SECTION_NAMES_SIZE) {
@@ -105,7 +112,7 @@ int ReadConfiguredLocks(const wchar_t* path, ConfiguredLock** locks) {
         return 0;
     // Only the sections that exist are visited: a huge count must not stall
     // start-up with millions of lookups of missing sections.
-    static int numbers[LOCK_NUMBERS_SIZE];
+    int* numbers = sectionScan.numbers;
     int found = LockSectionNumbers(SectionNames(path), limit, numbers);
     if (found == 0)
         return 0;

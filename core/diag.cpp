@@ -9,27 +9,30 @@ namespace {
 
 const int PRINT_ZONE_WIDTH = 14;
 
-FILE* diagOutput = nullptr;
-char line[1024];
-int lineLength = 0;
+// The line being written and where it goes.
+struct {
+    FILE* output;
+    char line[1024];
+    int length;
+} diagLine = {};
 
 void Append(const char* text) {
     int length = static_cast<int>(strlen(text));
-    int room = static_cast<int>(sizeof line) - 1 - lineLength;
+    int room = static_cast<int>(sizeof diagLine.line) - 1 - diagLine.length;
     if (length > room)
         length = room;
-    memcpy(line + lineLength, text, length);
-    lineLength += length;
-    line[lineLength] = '\0';
+    memcpy(diagLine.line + diagLine.length, text, length);
+    diagLine.length += length;
+    diagLine.line[diagLine.length] = '\0';
 }
 
 FILE* Output() {
-    if (!diagOutput) {
+    if (!diagLine.output) {
         // Text mode would turn "\r\n" into "\r\r\n".
         _setmode(_fileno(stdout), _O_BINARY);
-        diagOutput = stdout;
+        diagLine.output = stdout;
     }
-    return diagOutput;
+    return diagLine.output;
 }
 
 } // namespace
@@ -58,7 +61,7 @@ void DiagHex(unsigned long value) {
 }
 
 void DiagZone() {
-    int blanks = PRINT_ZONE_WIDTH - lineLength % PRINT_ZONE_WIDTH;
+    int blanks = PRINT_ZONE_WIDTH - diagLine.length % PRINT_ZONE_WIDTH;
     char fill[PRINT_ZONE_WIDTH + 1];
     memset(fill, ' ', blanks);
     fill[blanks] = '\0';
@@ -67,13 +70,13 @@ void DiagZone() {
 
 void DiagEndLine() {
     FILE* output = Output();
-    fwrite(line, 1, lineLength, output);
+    fwrite(diagLine.line, 1, diagLine.length, output);
     fwrite("\r\n", 1, 2, output);
     fflush(output);
-    lineLength = 0;
-    line[0] = '\0';
+    diagLine.length = 0;
+    diagLine.line[0] = '\0';
 }
 
 void DiagSetOutput(FILE* output) {
-    diagOutput = output;
+    diagLine.output = output;
 }

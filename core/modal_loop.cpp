@@ -2,29 +2,33 @@
 
 namespace {
 
-int modalLoops = 0;
-const ModalLoopWatch* loopWatch = nullptr;
+// How many modal loops run now, and who is told when the first begins and
+// the last ends.
+struct {
+    int running;
+    const ModalLoopWatch* watch;
+} modalLoops = {};
 
 } // namespace
 
 void SetModalLoopWatch(const ModalLoopWatch* watch) {
-    loopWatch = watch;
+    modalLoops.watch = watch;
 }
 
 void EnterModalLoop() {
-    if (modalLoops++ == 0 && loopWatch)
-        loopWatch->firstBegins();
+    if (modalLoops.running++ == 0 && modalLoops.watch)
+        modalLoops.watch->firstBegins();
 }
 
 void LeaveModalLoop() {
-    if (modalLoops == 0)
+    if (modalLoops.running == 0)
         return;
-    if (--modalLoops == 0 && loopWatch)
-        loopWatch->lastEnded();
+    if (--modalLoops.running == 0 && modalLoops.watch)
+        modalLoops.watch->lastEnded();
 }
 
 bool InModalLoop() {
-    return modalLoops > 0;
+    return modalLoops.running > 0;
 }
 
 int PollingMessageBox(HWND owner, const char* text, const char* caption, UINT type) {

@@ -7,10 +7,13 @@
 
 namespace {
 
-const LockPageView* page = nullptr;
+// What shows the selected lock's page; none while nothing is shown.
+struct {
+    const LockPageView* view;
+} lockPage = {};
 
 bool IsShown(int device) {
-    return page && device == page->selectedDevice();
+    return lockPage.view && device == lockPage.view->selectedDevice();
 }
 
 void OnVolumeChange(int device, DeviceLock& lock) {
@@ -20,7 +23,7 @@ void OnVolumeChange(int device, DeviceLock& lock) {
             SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
     } else if (IsShown(device)) {
         // The page follows the device; the held volume stays as it was.
-        page->showVolume(DeviceLevelToPercent(level));
+        lockPage.view->showVolume(DeviceLevelToPercent(level));
     }
 }
 
@@ -36,13 +39,13 @@ void HoldOrFollowMute(int device, DeviceLock& lock, DWORD mute, bool read) {
         return;
     lock.lockedMute = static_cast<LONG>(mute);
     if (IsShown(device))
-        page->showMuted(mute);
+        lockPage.view->showMuted(mute);
 }
 
 } // namespace
 
 void SetLockPageView(const LockPageView* view) {
-    page = view;
+    lockPage.view = view;
 }
 
 void ActivateLock(int device) {

@@ -9,27 +9,31 @@
 
 namespace {
 
-// Whether the look to come follows a notice of the system's. Only then is a
-// connected lock's handle tested: a device unplugged and plugged in again
-// between two looks keeps its name and its place, but not its handle. A hint
-// from a failed call alone must not reopen a device that merely fails.
-bool systemNotice = false;
-
-// Looks in a row that found the set changing under them. A device whose
-// line keeps failing as a gone one does must not keep the watch looking.
+// A device whose line keeps failing as a gone one does must not keep the
+// watch looking.
 const int MAX_UNSETTLED_LOOKS = 10;
-int unsettledLooks = 0;
+
+struct {
+    // Whether the look to come follows a notice of the system's. Only then
+    // is a connected lock's handle tested: a device unplugged and plugged in
+    // again between two looks keeps its name and its place, but not its
+    // handle. A hint from a failed call alone must not reopen a device that
+    // merely fails.
+    bool systemNotice;
+    // Looks in a row that found the set changing under them.
+    int unsettledLooks;
+} deviceWatch = {};
 
 void ScheduleLook(HWND window, bool fromSystem) {
-    systemNotice = systemNotice || fromSystem;
+    deviceWatch.systemNotice = deviceWatch.systemNotice || fromSystem;
     // Set again, the timer starts over: a burst gives one look.
     SetTimer(window, DEVICE_SETTLE_TIMER, DEVICE_SETTLE_MS, nullptr);
 }
 
 void Look(HWND window, bool checkHandles) {
     DeviceLook look = RescanCaptureDevices(checkHandles);
-    unsettledLooks = look == DEVICES_UNSETTLED ? unsettledLooks + 1 : 0;
-    if (look == DEVICES_UNSETTLED && unsettledLooks < MAX_UNSETTLED_LOOKS)
+    deviceWatch.unsettledLooks = look == DEVICES_UNSETTLED ? deviceWatch.unsettledLooks + 1 : 0;
+    if (look == DEVICES_UNSETTLED && deviceWatch.unsettledLooks < MAX_UNSETTLED_LOOKS)
         ScheduleLook(window, checkHandles);
     if (look == DEVICES_UNCHANGED)
         return;
@@ -45,7 +49,7 @@ void Look(HWND window, bool checkHandles) {
 MessageResult OnDeviceChange(HWND window, WPARAM event) {
     if (event == DBT_DEVNODES_CHANGED || event == DBT_DEVICEARRIVAL ||
         event == DBT_DEVICEREMOVECOMPLETE) {
-        unsettledLooks = 0;
+        deviceWatch.unsettledLooks = 0;
         ScheduleLook(window, true);
     }
     return PASS_ON;
@@ -59,8 +63,8 @@ MessageResult OnCheckDevices(HWND window) {
 void OnDeviceTimer(HWND window, UINT_PTR timer) {
     if (timer == DEVICE_SETTLE_TIMER) {
         KillTimer(window, DEVICE_SETTLE_TIMER);
-        bool fromSystem = systemNotice;
-        systemNotice = false;
+        bool fromSystem = deviceWatch.systemNotice;
+        deviceWatch.systemNotice = false;
         Look(window, fromSystem);
         if (fromSystem)
             SetTimer(window, DEVICE_RECHECK_TIMER, DEVICE_RECHECK_MS, nullptr);

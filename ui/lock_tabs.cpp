@@ -30,8 +30,10 @@ const int CLOSE_BUTTON_FROM_TOP = 4;
 // carries over from an earlier call.
 TCITEMA tabItem = {};
 
-// The selection when a change began; "+" selects it again.
-int previousTab = 0;
+struct {
+    // The selection when a change began; "+" selects it again.
+    int previousTab;
+} lockTabs = {};
 
 HWND Tabs() {
     return controlWindows[IDC_TABS];
@@ -183,7 +185,7 @@ void CloseLockTab() {
 }
 
 void OnTabSelChanging() {
-    previousTab = SelectedTab();
+    lockTabs.previousTab = SelectedTab();
 }
 
 void OnTabSelChange() {
@@ -192,7 +194,7 @@ void OnTabSelChange() {
     if (selected == count - 1) {
         // "+" is a button, never a page: open the picker and go back.
         ShowNewLockDialog();
-        SelectTab(previousTab);
+        SelectTab(lockTabs.previousTab);
         RepaintTabs();
         return;
     }

@@ -30,10 +30,12 @@ const int MIN_TRACK_WIDTH = 330;
 const int FIXED_HEIGHT = 233;
 const int TRACKBAR_PAGE_SIZE = 4;
 
-// The shell's "TaskbarCreated" message; 0 until the window registers it, or
-// if that fails. 0 is WM_NULL, which the program itself posts, so 0 never
-// counts as this message.
-UINT taskbarCreatedMessage = 0;
+struct {
+    // The shell's "TaskbarCreated" message; 0 until the window registers it,
+    // or if that fails. 0 is WM_NULL, which the program itself posts, so 0
+    // never counts as this message.
+    UINT taskbarCreated;
+} registeredMessages = {};
 
 // The controls that carry the notifications of the controls inside them.
 const int FORWARDING_CONTROLS[] = {IDC_TABS, IDC_VOLGROUP, IDC_MUTEGROUP};
@@ -124,7 +126,7 @@ MessageResult OnCreate(HWND window) {
     CreateTrayMenu();
     SetLockPageView(&PAGE_VIEW);
     SetModalLoopWatch(&MODAL_POLL);
-    taskbarCreatedMessage = RegisterWindowMessageA("TaskbarCreated");
+    registeredMessages.taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
     return ANSWER_ZERO;
 }
 
@@ -239,7 +241,7 @@ MessageResult OnDestroy() {
 
 // A registered message has no fixed number, so it cannot be a case label.
 MessageResult OnRegisteredMessage(UINT message) {
-    if (message == taskbarCreatedMessage && message != 0)
+    if (message == registeredMessages.taskbarCreated && message != 0)
         OnTaskbarCreated();
     return PASS_ON;
 }

@@ -36,7 +36,7 @@ struct NewLockDialog {
     HWND controls[CONTROL_SLOTS];
     HFONT font;
 };
-NewLockDialog dialog = {};
+NewLockDialog newLockDialog = {};
 
 struct ChildEntry {
     int id;
@@ -64,7 +64,7 @@ const ChildEntry CHILDREN[] = {
 // record's index, which WM_ADDLOCK names. The device chosen last stays
 // chosen while it is listed.
 void FillDeviceList(const DeviceLock* locks, int count) {
-    HWND list = dialog.controls[IDC_DLG_DEVICES];
+    HWND list = newLockDialog.controls[IDC_DLG_DEVICES];
     LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
     LRESULT chosen = selected == CB_ERR ? CB_ERR : SendMessageA(list, CB_GETITEMDATA, selected, 0);
     SendMessageA(list, CB_RESETCONTENT, 0, 0);
@@ -89,29 +89,31 @@ MessageResult OnCreate(HWND window) {
     GrowToClientSizeAndCentre(window);
     InitCommonControls();
     for (const ChildEntry& entry : CHILDREN)
-        dialog.controls[entry.id] = CreateWindowExA(
-            0, entry.className, entry.text, WS_CHILD | WS_VISIBLE | entry.style, entry.x, entry.y,
-            entry.width, entry.height, window,
-            reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)), dialog.instance, nullptr);
+        newLockDialog.controls[entry.id] =
+            CreateWindowExA(0, entry.className, entry.text, WS_CHILD | WS_VISIBLE | entry.style,
+                            entry.x, entry.y, entry.width, entry.height, window,
+                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
+                            newLockDialog.instance, nullptr);
 
-    FillDeviceList(dialog.locks, dialog.count);
+    FillDeviceList(newLockDialog.locks, newLockDialog.count);
 
     // The font lives until WM_DESTROY; the device context only for its size.
     WindowDC dc(window);
-    dialog.font = CreateVerdana(dc, FONT_POINTS);
+    newLockDialog.font = CreateVerdana(dc, FONT_POINTS);
     for (const ChildEntry& entry : CHILDREN)
-        SendMessageA(dialog.controls[entry.id], WM_SETFONT, reinterpret_cast<WPARAM>(dialog.font),
-                     TRUE);
+        SendMessageA(newLockDialog.controls[entry.id], WM_SETFONT,
+                     reinterpret_cast<WPARAM>(newLockDialog.font), TRUE);
     return ANSWER_ZERO;
 }
 
 // Both messages are posted: the main window adds the lock while the dialog
 // is still up, then the dialog hides itself.
 void Confirm(HWND window) {
-    HWND list = dialog.controls[IDC_DLG_DEVICES];
+    HWND list = newLockDialog.controls[IDC_DLG_DEVICES];
     LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
     if (selected != CB_ERR)
-        PostMessageA(dialog.owner, WM_ADDLOCK, 0, SendMessageA(list, CB_GETITEMDATA, selected, 0));
+        PostMessageA(newLockDialog.owner, WM_ADDLOCK, 0,
+                     SendMessageA(list, CB_GETITEMDATA, selected, 0));
     PostMessageA(window, WM_CLOSE, 0, 0);
 }
 
@@ -138,8 +140,8 @@ MessageResult OnClose() {
 }
 
 MessageResult OnDestroy() {
-    DeleteObject(dialog.font);
-    dialog.font = nullptr;
+    DeleteObject(newLockDialog.font);
+    newLockDialog.font = nullptr;
     return PASS_ON;
 }
 
@@ -170,7 +172,7 @@ LRESULT CALLBACK NewLockDialogProc(HWND window, UINT message, WPARAM wParam, LPA
 // was moved to another, or the picker's monitor is gone) is centred on it;
 // one that does stays where the user left it.
 void KeepOnOwnersMonitor() {
-    HMONITOR monitor = MonitorFromWindow(dialog.owner, MONITOR_DEFAULTTONEAREST);
+    HMONITOR monitor = MonitorFromWindow(newLockDialog.owner, MONITOR_DEFAULTTONEAREST);
     if (MonitorFromWindow(newLockDialogWindow, MONITOR_DEFAULTTONULL) == monitor)
         return;
     MONITORINFO info = {};
@@ -190,15 +192,15 @@ HWND newLockDialogWindow = nullptr;
 
 HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance,
                          bool* classRegistered) {
-    dialog.owner = owner;
-    dialog.instance = instance ? instance : GetModuleHandleA(nullptr);
-    dialog.locks = locks;
-    dialog.count = count;
+    newLockDialog.owner = owner;
+    newLockDialog.instance = instance ? instance : GetModuleHandleA(nullptr);
+    newLockDialog.locks = locks;
+    newLockDialog.count = count;
     HICON smallIcon =
-        static_cast<HICON>(LoadImageA(dialog.instance, APP_ICON_NAME, IMAGE_ICON, SMALL_ICON_SIZE,
-                                      SMALL_ICON_SIZE, LR_DEFAULTSIZE));
-    bool registered =
-        RegisterWindowClass(dialog.instance, NEW_LOCK_DIALOG_CLASS, NewLockDialogProc, smallIcon);
+        static_cast<HICON>(LoadImageA(newLockDialog.instance, APP_ICON_NAME, IMAGE_ICON,
+                                      SMALL_ICON_SIZE, SMALL_ICON_SIZE, LR_DEFAULTSIZE));
+    bool registered = RegisterWindowClass(newLockDialog.instance, NEW_LOCK_DIALOG_CLASS,
+                                          NewLockDialogProc, smallIcon);
     if (classRegistered)
         *classRegistered = registered;
     if (!registered) {
@@ -207,7 +209,8 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
     }
     return CreateWindowExA(0, NEW_LOCK_DIALOG_CLASS, CAPTION,
                            WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CLIENT_WIDTH, CLIENT_HEIGHT, owner, nullptr, dialog.instance, nullptr);
+                           CLIENT_WIDTH, CLIENT_HEIGHT, owner, nullptr, newLockDialog.instance,
+                           nullptr);
 }
 
 void ShowNewLockDialog() {
@@ -216,16 +219,16 @@ void ShowNewLockDialog() {
         return;
     RefreshNewLockDialog();
     ShowWindow(newLockDialogWindow, SW_SHOW);
-    EnableWindow(dialog.owner, FALSE);
+    EnableWindow(newLockDialog.owner, FALSE);
     KeepOnOwnersMonitor();
 }
 
 void HideNewLockDialog() {
-    EnableWindow(dialog.owner, TRUE);
+    EnableWindow(newLockDialog.owner, TRUE);
     // An owner hidden from the tray meanwhile must not take the keyboard
     // focus out of sight.
-    if (IsWindowVisible(dialog.owner))
-        SetActiveWindow(dialog.owner);
+    if (IsWindowVisible(newLockDialog.owner))
+        SetActiveWindow(newLockDialog.owner);
     ShowWindow(newLockDialogWindow, SW_HIDE);
 }
 
@@ -236,9 +239,9 @@ void DestroyNewLockDialog() {
 
 void RefreshNewLockDialog() {
     // The table may have grown, and moved, since the dialog was made.
-    dialog.locks = DeviceLockTable;
-    dialog.count = deviceCount;
-    FillDeviceList(dialog.locks, dialog.count);
+    newLockDialog.locks = DeviceLockTable;
+    newLockDialog.count = deviceCount;
+    FillDeviceList(newLockDialog.locks, newLockDialog.count);
 }
 
 POINT CentreInWorkArea(const RECT& workArea, SIZE window) {

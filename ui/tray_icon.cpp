@@ -23,8 +23,10 @@ const UINT APPEND = 0xFFFFFFFF;
 const UINT_PTR SEPARATOR_ID = 1;
 const UINT SYSCOMMAND_MASK = 0xFFF0;
 
-// Retries left while the shell refuses the icon; 0 while none run.
-int trayRetriesLeft = 0;
+struct {
+    // Retries left while the shell refuses the icon; 0 while none run.
+    int triesLeft;
+} trayRetry = {};
 
 // Whether the shell holds the icon now. It refuses to add an icon that it
 // holds already, as after a second TaskbarCreated: that counts as added.
@@ -33,7 +35,7 @@ bool PutIconInTray() {
 }
 
 void StopTrayRetries() {
-    trayRetriesLeft = 0;
+    trayRetry.triesLeft = 0;
     KillTimer(mainWindow, TRAY_RETRY_TIMER);
 }
 
@@ -42,7 +44,7 @@ void AddOrRetry() {
         StopTrayRetries();
         return;
     }
-    trayRetriesLeft = TRAY_RETRIES;
+    trayRetry.triesLeft = TRAY_RETRIES;
     SetTimer(mainWindow, TRAY_RETRY_TIMER, TRAY_RETRY_MS, nullptr);
 }
 
@@ -102,13 +104,13 @@ void OnTaskbarCreated() {
 
 void OnTrayRetryTimer() {
     // A tick queued before the retries ended.
-    if (trayRetriesLeft == 0)
+    if (trayRetry.triesLeft == 0)
         return;
     if (PutIconInTray()) {
         StopTrayRetries();
         return;
     }
-    if (--trayRetriesLeft > 0)
+    if (--trayRetry.triesLeft > 0)
         return;
     StopTrayRetries();
     // Without an icon a window started in the tray could never be reached:

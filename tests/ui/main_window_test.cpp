@@ -20,8 +20,8 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/mixer_tool.h"
 #include "tests/support/window_reading.h"
-#include "ui/controls.h"
 #include "ui/control_table.h"
+#include "ui/controls.h"
 #include "ui/main_window.h"
 
 namespace {
