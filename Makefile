@@ -15,7 +15,8 @@ setup:
 build: setup
 	tools/build $(BUILD)
 
-test: setup
+# Installs what it needs itself, building while the test packages come.
+test:
 	BUILD=$(BUILD) tools/run-tests $(ARCH)
 
 run: build
