@@ -42,6 +42,16 @@ void LockSectionName(int number, wchar_t section[SECTION_NAME_SIZE]) {
     wsprintfW(section, L"%s%d", LOCK_SECTION_PREFIX, number);
 }
 
+// A boolean value as read (at most four characters): "true" in any case.
+bool IsTrueValue(const wchar_t* value) {
+    wchar_t lowered[BOOL_BUFFER_SIZE] = L"";
+    for (int i = 0; i < BOOL_BUFFER_SIZE - 1 && value[i]; ++i) {
+        wchar_t c = value[i];
+        lowered[i] = (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    }
+    return wcscmp(lowered, L"true") == 0;
+}
+
 bool ReadBool(const wchar_t* section, const wchar_t* key, const wchar_t* fallback,
               const wchar_t* path) {
     wchar_t value[BOOL_BUFFER_SIZE] = L"";
@@ -100,6 +110,12 @@ int CompareNumbers(const void* a, const void* b) {
     int x = *static_cast<const int*>(a);
     int y = *static_cast<const int*>(b);
     return (x > y) - (x < y);
+}
+
+// Room for one character a byte is needed in wide.
+void WideFromAnsi(const char* text, wchar_t* wide, int size) {
+    if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, size) == 0)
+        wide[0] = L'\0';
 }
 
 } // namespace
@@ -163,15 +179,6 @@ void WriteLockCount(int count, const wchar_t* path) {
     WritePrivateProfileStringW(DEFAULT_SECTION, KEY_CONFIGURED_LOCKS, text, path);
 }
 
-bool IsTrueValue(const wchar_t* value) {
-    wchar_t lowered[BOOL_BUFFER_SIZE] = L"";
-    for (int i = 0; i < BOOL_BUFFER_SIZE - 1 && value[i]; ++i) {
-        wchar_t c = value[i];
-        lowered[i] = (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
-    }
-    return wcscmp(lowered, L"true") == 0;
-}
-
 bool NameNeedsQuotes(const char* name) {
     size_t length = strlen(name);
     if (length == 0)
@@ -226,9 +233,4 @@ void AnsiFromWide(const wchar_t* text, char* ansi, int size) {
                                                     nullptr, nullptr)) == 0)
         --length;
     ansi[got] = '\0';
-}
-
-void WideFromAnsi(const char* text, wchar_t* wide, int size) {
-    if (MultiByteToWideChar(CP_ACP, 0, text, -1, wide, size) == 0)
-        wide[0] = L'\0';
 }

@@ -30,9 +30,6 @@ void WriteLockSection(int number, const ConfiguredLock& lock, const wchar_t* pat
 // Writes configuredLocks in section "default".
 void WriteLockCount(int count, const wchar_t* path);
 
-// A boolean value as read (at most four characters): "true" in any case.
-bool IsTrueValue(const wchar_t* value);
-
 // The lock section numbers from 1 to limit among the given section names
 // (each zero-terminated, the list ended by an empty name), ascending, each
 // once, into numbers (room for one per name). Returns how many.
@@ -44,9 +41,7 @@ int LockSectionNumbers(const wchar_t* names, int limit, int* numbers);
 bool NameNeedsQuotes(const char* name);
 
 // Device names are ANSI text, as the mixer gives them; the profile functions'
-// strings are wide. Both ways go through the ANSI code page. To ANSI, a
-// character that the code page cannot hold becomes '?', and a text that does
-// not fit in size bytes with its terminator is cut after a whole character.
-// To wide, size must leave room for one character a byte.
+// strings are wide. Through the ANSI code page: a character that the code
+// page cannot hold becomes '?', and a text that does not fit in size bytes
+// with its terminator is cut after a whole character.
 void AnsiFromWide(const wchar_t* text, char* ansi, int size);
-void WideFromAnsi(const char* text, wchar_t* wide, int size);
