@@ -19,12 +19,14 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "sim/sim_mixer.h"
+#include "tests/support/mixer_controls.h"
+
 namespace {
 
 const char CLASS_NAME[] = "KestruneBenchBare";
 const int WIDTH = 400;
 const int MAX_READS = 16;
-const DWORD LINE_ID = 0xFFFF0000;
 const int HEIGHT = 265;
 
 // Plain storage, so that the exe stays a bare window program in size too.
@@ -49,24 +51,13 @@ LRESULT CALLBACK BareWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 // Opens device's mixer and finds its mute control; false if it cannot.
 bool OpenForReads(UINT device, HMIXER* mixer, DWORD* muteId) {
-    if (mixerOpen(mixer, device, 0, 0, MIXER_OBJECTF_WAVEIN) != MMSYSERR_NOERROR)
-        return false;
-    MIXERCONTROLA control = {};
-    control.cbStruct = sizeof control;
-    MIXERLINECONTROLSA query = {};
-    query.cbStruct = sizeof query;
-    query.dwLineID = LINE_ID;
-    query.dwControlType = MIXERCONTROL_CONTROLTYPE_MUTE;
-    query.cControls = 1;
-    query.cbmxctrl = sizeof control;
-    query.pamxctrl = &control;
-    if (mixerGetLineControlsA(reinterpret_cast<HMIXEROBJ>(*mixer), &query,
-                              MIXER_GETLINECONTROLSF_ONEBYTYPE) != MMSYSERR_NOERROR)
-        return false;
-    *muteId = control.dwControlID;
-    return true;
+    return mixerOpen(mixer, device, 0, 0, MIXER_OBJECTF_WAVEIN) == MMSYSERR_NOERROR &&
+           FindLineControl(*mixer, SIM_LINE_ID, MIXERCONTROL_CONTROLTYPE_MUTE, muteId) ==
+               MMSYSERR_NOERROR;
 }
 
+// The read of each pass, as Kestrune's poll makes it: kept here, so that the
+// measured pass is this call and nothing else.
 DWORD ReadControl(HMIXER mixer, DWORD controlId) {
     DWORD value = 0;
     MIXERCONTROLDETAILS details = {};

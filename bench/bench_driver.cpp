@@ -24,6 +24,7 @@
 
 #include "core/device_lock.h"
 #include "sim/sim_mixer.h"
+#include "tests/support/outside_program.h"
 #include "tests/support/rng.h"
 #include "ui/device_watch.h"
 
@@ -205,44 +206,7 @@ SIZE_T PeakWorkingSet(const Child& child) {
 
 // ---- the mixer, as another program ----
 
-HMIXER outside[SIM_MAX_DEVICES];
-
-MMRESULT OutsideSet(int device, DWORD type, DWORD value) {
-    if (!outside[device] &&
-        mixerOpen(&outside[device], device, 0, 0, MIXER_OBJECTF_WAVEIN) != MMSYSERR_NOERROR)
-        return MMSYSERR_ERROR;
-    MIXERCONTROLA control = {};
-    control.cbStruct = sizeof control;
-    MIXERLINECONTROLSA query = {};
-    query.cbStruct = sizeof query;
-    query.dwLineID = SIM_LINE_ID;
-    query.dwControlType = type;
-    query.cControls = 1;
-    query.cbmxctrl = sizeof control;
-    query.pamxctrl = &control;
-    HMIXEROBJ object = reinterpret_cast<HMIXEROBJ>(outside[device]);
-    MMRESULT r = mixerGetLineControlsA(object, &query,
-                                       MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE);
-    if (r != MMSYSERR_NOERROR)
-        return r;
-    MIXERCONTROLDETAILS_UNSIGNED detail = {value};
-    MIXERCONTROLDETAILS details = {};
-    details.cbStruct = sizeof details;
-    details.dwControlID = control.dwControlID;
-    details.cChannels = 1;
-    details.cbDetails = sizeof detail;
-    details.paDetails = &detail;
-    return mixerSetControlDetails(object, &details,
-                                  MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
-}
-
-void CloseOutside() {
-    for (HMIXER& handle : outside) {
-        if (handle)
-            mixerClose(handle);
-        handle = nullptr;
-    }
-}
+OutsideProgram outside(SIM_LINE_ID);
 
 // Reads the log as it fills, so that the ring never overwrites unread events.
 struct LogReader {
@@ -288,7 +252,7 @@ bool ChangeVolumes(int devices, int changes, LogReader& log, uint64_t seed) {
         // reader does not compete with the program for the mixer's lock.
         log.Pull();
         int device = rng.Between(0, devices - 1);
-        if (OutsideSet(device, MIXERCONTROL_CONTROLTYPE_VOLUME, OtherLevel(rng)) !=
+        if (outside.Set(device, MIXERCONTROL_CONTROLTYPE_VOLUME, OtherLevel(rng)) !=
             MMSYSERR_NOERROR)
             return false;
     }
@@ -389,7 +353,7 @@ Delays RestoreDelays(int locks, int changes) {
     log.Begin();
     bool ok = ChangeVolumes(locks, changes, log, 1000 + locks);
     Finish(kestrune);
-    CloseOutside();
+    outside.CloseAll();
     if (!ok)
         return result;
 
@@ -451,7 +415,7 @@ Delays DispatchDelays(int changes, bool messageWait) {
     log.Begin();
     bool ok = ChangeVolumes(1, changes, log, 1000);
     Finish(bare);
-    CloseOutside();
+    outside.CloseAll();
     if (!ok)
         return result;
 
@@ -505,12 +469,12 @@ MuteFigures MuteRestore() {
     for (int i = 0; i < MUTE_CHANGES; ++i) {
         Sleep(rng.Between(MIN_INTERVAL_MS, MAX_INTERVAL_MS));
         log.Pull();
-        OutsideSet(0, MIXERCONTROL_CONTROLTYPE_MUTE, 0);
+        outside.Set(0, MIXERCONTROL_CONTROLTYPE_MUTE, 0);
     }
     Sleep(200);
     log.Pull();
     Finish(kestrune);
-    CloseOutside();
+    outside.CloseAll();
 
     DWORD self = GetCurrentProcessId();
     long long pending = -1;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/sim_mixer.h"
-#include "tests/journeys/journey_common.h"
+#include "tests/journeys/kestrune_windows.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/sim_log.h"
 
@@ -24,6 +24,14 @@ const int QUIET_WATCH_MS = 2000;
 
 std::vector<std::string> Strip(std::initializer_list<const char*> names) {
     return std::vector<std::string>(names.begin(), names.end());
+}
+
+// How many whole lines (ending in CR LF) the text holds.
+int CountLines(const std::string& text) {
+    int lines = 0;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++lines;
+    return lines;
 }
 
 // Dismisses a message box with a click on its OK button.

@@ -24,75 +24,18 @@
 
 #include <string>
 
-#include "tests/journeys/journey_common.h"
+// For the wave-in line's ID alone, which Wine reports as the simulated
+// mixer does; none of the simulated mixer's functions is linked here.
+#include "sim/sim_mixer.h"
+#include "tests/journeys/kestrune_windows.h"
+#include "tests/support/outside_program.h"
 
 namespace {
 
-// The fixed line and control IDs that the program uses and Wine reports.
-const DWORD WAVEIN_LINE = 0xFFFF0000u;
 const int SLIDER_TARGET = 70;
 const int DRAG_TOLERANCE = 3;
-
-// This process's own handle on device 0 of the real mixer.
-class RealMixer {
-  public:
-    RealMixer() {
-        opened_ = mixerOpen(&mixer_, 0, 0, 0, MIXER_OBJECTF_WAVEIN) == MMSYSERR_NOERROR;
-        if (opened_) {
-            volumeId_ = Lookup(MIXERCONTROL_CONTROLTYPE_VOLUME);
-            muteId_ = Lookup(MIXERCONTROL_CONTROLTYPE_MUTE);
-        }
-    }
-    ~RealMixer() {
-        if (opened_)
-            mixerClose(mixer_);
-    }
-    bool Opened() const { return opened_; }
-    DWORD Volume() { return Get(volumeId_); }
-    DWORD Mute() { return Get(muteId_); }
-    MMRESULT SetMute(DWORD value) { return Set(muteId_, value); }
-    MMRESULT SetVolume(DWORD value) { return Set(volumeId_, value); }
-
-  private:
-    DWORD Lookup(DWORD type) {
-        MIXERCONTROLA control = {};
-        control.cbStruct = sizeof control;
-        MIXERLINECONTROLSA query = {};
-        query.cbStruct = sizeof query;
-        query.dwLineID = WAVEIN_LINE;
-        query.dwControlType = type;
-        query.cControls = 1;
-        query.cbmxctrl = sizeof control;
-        query.pamxctrl = &control;
-        mixerGetLineControlsA(reinterpret_cast<HMIXEROBJ>(mixer_), &query,
-                              MIXER_GETLINECONTROLSF_ONEBYTYPE);
-        return control.dwControlID;
-    }
-    MIXERCONTROLDETAILS Details(DWORD id, DWORD* value) {
-        MIXERCONTROLDETAILS details = {};
-        details.cbStruct = sizeof details;
-        details.dwControlID = id;
-        details.cChannels = 1;
-        details.cbDetails = sizeof(DWORD);
-        details.paDetails = value;
-        return details;
-    }
-    DWORD Get(DWORD id) {
-        DWORD value = 0;
-        MIXERCONTROLDETAILS details = Details(id, &value);
-        mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(mixer_), &details, 0);
-        return value;
-    }
-    MMRESULT Set(DWORD id, DWORD value) {
-        MIXERCONTROLDETAILS details = Details(id, &value);
-        return mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(mixer_), &details, 0);
-    }
-
-    HMIXER mixer_ = nullptr;
-    bool opened_ = false;
-    DWORD volumeId_ = 0;
-    DWORD muteId_ = 0;
-};
+// The device whose lock the journey takes.
+const int DEVICE = 0;
 
 } // namespace
 
@@ -106,10 +49,16 @@ TEST(RealMixerJourney, ListsTheDevicesAndALockWritesAndReadsTheRealMixer) {
     WineDrawnFrames frames;
     UINT devices = waveInGetNumDevs();
     ASSERT_GE(devices, 1u) << "Wine's mixer reports no capture device";
-    RealMixer other;
-    ASSERT_TRUE(other.Opened());
-    ASSERT_EQ(other.SetMute(0), MMSYSERR_NOERROR);
-    ASSERT_EQ(other.SetVolume(20000), MMSYSERR_NOERROR);
+    // This process's own handle on the device, as another program's.
+    OutsideProgram other(SIM_LINE_ID);
+    ASSERT_EQ(other.Open(DEVICE), MMSYSERR_NOERROR);
+    ASSERT_EQ(other.SetMute(DEVICE, 0), MMSYSERR_NOERROR);
+    ASSERT_EQ(other.SetVolume(DEVICE, 20000), MMSYSERR_NOERROR);
+    auto read = [&](DWORD controlType) {
+        DWORD value = 0;
+        other.Get(DEVICE, controlType, &value);
+        return value;
+    };
 
     std::string directory = MakeInstallDir();
     std::string config = directory + "\\config.ini";
@@ -132,7 +81,7 @@ TEST(RealMixerJourney, ListsTheDevicesAndALockWritesAndReadsTheRealMixer) {
         // A lock on the first device, through "+", the list and OK: its mixer
         // opens and both controls are found.
         std::string failure;
-        ASSERT_TRUE(AddLockWithThePicker(main, kestrune.Id(), 0, &failure)) << failure;
+        ASSERT_TRUE(AddLockWithThePicker(main, kestrune.Id(), DEVICE, &failure)) << failure;
         ASSERT_TRUE(WaitUntil(
             [&] { return TabCount(main.tabs) == 2 && IsWindowVisible(main.volumeGroup); }));
 
@@ -158,7 +107,7 @@ TEST(RealMixerJourney, ListsTheDevicesAndALockWritesAndReadsTheRealMixer) {
             WaitUntil([&] { return !IsChecked(main.volumeLock) && !IsChecked(main.muteLock); }));
         ClickControl(main.closeTab);
         ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main.welcome); }));
-        ASSERT_TRUE(AddLockWithThePicker(main, kestrune.Id(), 0, &failure)) << failure;
+        ASSERT_TRUE(AddLockWithThePicker(main, kestrune.Id(), DEVICE, &failure)) << failure;
         ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main.volumeGroup); }));
         // Unlocked, so the page reads the device rather than the held values.
         EXPECT_FALSE(IsChecked(main.volumeLock));
@@ -175,17 +124,18 @@ TEST(RealMixerJourney, ListsTheDevicesAndALockWritesAndReadsTheRealMixer) {
         // the level of about 45943 that Kestrune wrote; then another program
         // cannot reach the device that Kestrune holds. Where it can, the held
         // mute must come back.
-        DWORD seen = other.Volume();
+        DWORD seen = read(MIXERCONTROL_CONTROLTYPE_VOLUME);
         printf("note: the other program reads level %lu and mute %lu\n",
-               static_cast<unsigned long>(seen), static_cast<unsigned long>(other.Mute()));
+               static_cast<unsigned long>(seen),
+               static_cast<unsigned long>(read(MIXERCONTROL_CONTROLTYPE_MUTE)));
         if (seen < (20000u + 45943u) / 2) {
             printf("note: Wine's mixer keeps mixer values per process; the hold against "
                    "another program's change cannot be seen here\n");
         } else {
             ClickControl(main.muteLock);
             ASSERT_TRUE(WaitUntil([&] { return IsChecked(main.muteLock); }));
-            ASSERT_EQ(other.SetMute(0), MMSYSERR_NOERROR);
-            EXPECT_TRUE(WaitUntil([&] { return other.Mute() != 0; }))
+            ASSERT_EQ(other.SetMute(DEVICE, 0), MMSYSERR_NOERROR);
+            EXPECT_TRUE(WaitUntil([&] { return read(MIXERCONTROL_CONTROLTYPE_MUTE) != 0; }))
                 << "the unmute was not undone";
         }
 

@@ -11,6 +11,7 @@
 #include "mixer/device_mixer.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/outside_program.h"
 #include "tests/support/sim_log.h"
 
 namespace {
@@ -75,17 +76,13 @@ TEST_F(DeviceMixer, OpensWithTheMainWindowAsTargetAndFindsBothControls) {
 
     // Another handle changes the device: the main window hears of it, with
     // the lock's handle and the control's ID.
-    HMIXER other = nullptr;
-    ASSERT_EQ(mixerOpen(&other, 2, 0, 0, MIXER_OBJECTF_WAVEIN), 0u);
-    DWORD level = 1000;
-    MIXERCONTROLDETAILS details = {sizeof details, VOLUME_ID, 1, {0}, sizeof level, &level};
-    ASSERT_EQ(mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(other), &details, 0), 0u);
+    OutsideProgram other(SIM_LINE_ID);
+    ASSERT_EQ(other.SetVolume(2, 1000), 0u);
     MSG message;
     ASSERT_TRUE(PeekMessageA(&message, mainWindow, MM_MIXM_CONTROL_CHANGE, MM_MIXM_CONTROL_CHANGE,
                              PM_REMOVE));
     EXPECT_EQ(message.wParam, reinterpret_cast<WPARAM>(lock.mixer));
     EXPECT_EQ(message.lParam, static_cast<LPARAM>(VOLUME_ID));
-    mixerClose(other);
 }
 
 TEST_F(DeviceMixer, FailedOpenWritesOneLineAndLooksNothingUp) {

@@ -116,7 +116,7 @@ class DeviceFaults : public ::testing::Test {
 TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
     HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, LOCK_COUNT);
     ASSERT_NE(window, nullptr);
-    OutsideProgram other;
+    OutsideProgram other(SIM_LINE_ID);
     const DWORD deskLevel = static_cast<DWORD>(PercentToLevel(LOCKS[DESK].volume));
     const DWORD headsetLevel = static_cast<DWORD>(PercentToLevel(LOCKS[HEADSET].volume));
     ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(DESK) == deskLevel; }, RESTORE_TIMEOUT_MS));

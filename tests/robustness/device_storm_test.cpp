@@ -117,7 +117,7 @@ TEST(DeviceStorm, LocksSurviveAStormOfArrivalsAndDepartures) {
         }
         SimAnnounceDeviceChange();
         if (!connected.empty() && rng.Chance(40)) {
-            OutsideProgram other;
+            OutsideProgram other(SIM_LINE_ID);
             int target = rng.Below(static_cast<int>(connected.size()));
             if (rng.Chance(50))
                 other.SetVolume(target, static_cast<DWORD>(rng.Between(0, 65535)));
@@ -157,7 +157,7 @@ TEST(DeviceStorm, LocksSurviveAStormOfArrivalsAndDepartures) {
             },
             SETTLE_TIMEOUT_MS))
             << device.name << " is not open";
-        OutsideProgram other;
+        OutsideProgram other(SIM_LINE_ID);
         other.SetVolume(IndexOf(connected, device), 100);
         EXPECT_TRUE(WaitUntil([&] { return HoldsItsDevice(connected, device); }, SETTLE_TIMEOUT_MS))
             << device.name << " is not held";

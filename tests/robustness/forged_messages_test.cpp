@@ -275,7 +275,7 @@ TEST_F(ForgedMessages, RandomMessagesBreakNoInvariantAndChangeNoHeldValue) {
            closeClicks, finalTabs_.size());
 
     // The locks that are left still hold their values against other programs.
-    OutsideProgram other;
+    OutsideProgram other(SIM_LINE_ID);
     for (LPARAM device : finalTabs_) {
         const LockSettings& lock = LOCKS[device];
         SCOPED_TRACE("device " + std::to_string(device));

@@ -18,61 +18,6 @@ const int FURTHER_BOX_WAIT_MS = 100;
 const int BOX_GONE_TIMEOUT_MS = 2000;
 const int ANSWER_TIMEOUT_MS = 5000;
 
-} // namespace
-
-OutsideProgram::~OutsideProgram() {
-    for (HMIXER handle : handles_)
-        if (handle)
-            mixerClose(handle);
-}
-
-MMRESULT OutsideProgram::SetVolume(int device, DWORD level) {
-    return Set(device, MIXERCONTROL_CONTROLTYPE_VOLUME, level);
-}
-
-MMRESULT OutsideProgram::SetMute(int device, DWORD value) {
-    return Set(device, MIXERCONTROL_CONTROLTYPE_MUTE, value);
-}
-
-MMRESULT OutsideProgram::Set(int device, DWORD controlType, DWORD value) {
-    if (device < 0 || device >= SIM_MAX_DEVICES)
-        return MMSYSERR_BADDEVICEID;
-    // The handle stays open: a program that changes levels often keeps it.
-    if (!handles_[device]) {
-        MMRESULT opened =
-            mixerOpen(&handles_[device], static_cast<UINT>(device), 0, 0, MIXER_OBJECTF_WAVEIN);
-        if (opened != MMSYSERR_NOERROR) {
-            handles_[device] = nullptr;
-            return opened;
-        }
-    }
-    MIXERCONTROLA control = {};
-    control.cbStruct = sizeof control;
-    MIXERLINECONTROLSA query = {};
-    query.cbStruct = sizeof query;
-    query.dwLineID = SIM_LINE_ID;
-    query.dwControlType = controlType;
-    query.cControls = 1;
-    query.cbmxctrl = sizeof control;
-    query.pamxctrl = &control;
-    HMIXEROBJ object = reinterpret_cast<HMIXEROBJ>(handles_[device]);
-    MMRESULT found = mixerGetLineControlsA(object, &query,
-                                           MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE);
-    if (found != MMSYSERR_NOERROR)
-        return found;
-    MIXERCONTROLDETAILS_UNSIGNED detail = {value};
-    MIXERCONTROLDETAILS details = {};
-    details.cbStruct = sizeof details;
-    details.dwControlID = control.dwControlID;
-    details.cChannels = 1;
-    details.cbDetails = sizeof detail;
-    details.paDetails = &detail;
-    return mixerSetControlDetails(object, &details,
-                                  MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
-}
-
-namespace {
-
 // The tabs of the main window's strip that belong to a device; -1 when the
 // strip cannot be read.
 int LockTabCount(DWORD processId, HWND window) {

@@ -1,4 +1,4 @@
-// Shared by the robustness tests: the simulated devices seen as "another
+// Shared by the robustness tests: the simulated devices changed by "another
 // program", the mixer's event log, and a running Kestrune seen from outside.
 #pragma once
 
@@ -13,25 +13,9 @@
 #include "tests/process/kestrune_process.h"
 #include "tests/support/config_text.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/outside_program.h"
 #include "tests/support/rng.h"
 #include "tests/support/sim_log.h"
-
-// Sets device controls through the mixer calls, as any other program would:
-// logged, and notifying every handle open on the device.
-class OutsideProgram {
-  public:
-    OutsideProgram() = default;
-    ~OutsideProgram();
-    OutsideProgram(const OutsideProgram&) = delete;
-    OutsideProgram& operator=(const OutsideProgram&) = delete;
-
-    MMRESULT SetVolume(int device, DWORD level);
-    MMRESULT SetMute(int device, DWORD value);
-
-  private:
-    MMRESULT Set(int device, DWORD controlType, DWORD value);
-    HMIXER handles_[SIM_MAX_DEVICES] = {};
-};
 
 // How long StartAndAnswerBoxes waits, once the main window is there, for the
 // load to end.

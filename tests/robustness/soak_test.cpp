@@ -157,7 +157,7 @@ TEST(Soak, EveryOutsideChangeIsUndoneAndResourcesStayFlat) {
             << "device " << i << " never reached its held volume";
     }
 
-    OutsideProgram other;
+    OutsideProgram other(SIM_LINE_ID);
     Rng rng{SEED};
     Resources start;
     DWORD startTick = 0;

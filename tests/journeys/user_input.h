@@ -1,7 +1,8 @@
-// What a journey needs to act as a user on the real Kestrune.exe: real mouse
-// and keyboard input through the system input queue, the geometry of the
-// window's controls (read from inside the program's own process where a
-// message returns a pointer), bounded waits and the bytes of config.ini.
+// Acting as a user on another program's windows: real mouse and keyboard
+// input through the system input queue, and where on the screen the common
+// controls show what there is to click (read from inside the program's own
+// process where a message returns a pointer). Knows none of Kestrune's own
+// controls: those are in kestrune_windows.h.
 #pragma once
 
 #include <windows.h>
@@ -10,15 +11,8 @@
 #include <string>
 #include <vector>
 
-// Starting the program in a directory of its own, its output, bounded waits.
-#include "tests/process/kestrune_process.h"
-#include "tests/support/config_text.h"
-#include "tests/support/message_boxes.h"
-#include "tests/support/window_reading.h"
-
 // How long a journey waits for anything the program should do at once.
 const int REACT_TIMEOUT_MS = 5000;
-const int START_TIMEOUT_MS = 20000;
 
 // While it lives, programs started from now on draw their own frames and
 // captions, as on Windows. Wine otherwise leaves them to a window manager,
@@ -37,7 +31,8 @@ class WineDrawnFrames {
     char previous_[16] = "";
 };
 
-// WaitUntil, with the time a journey allows for what should happen at once.
+// The one bounded wait (tests/support/waits.h), with the time a journey
+// allows for what should happen at once.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = REACT_TIMEOUT_MS);
 
 // Real input: SendInput puts it into the system input queue, which hands it
@@ -75,6 +70,3 @@ POINT SliderPointFor(HWND slider, int position);
 
 // The drop-down list window of a process's combo box, once it is shown.
 HWND WaitForDroppedList(DWORD processId, int timeoutMs = REACT_TIMEOUT_MS);
-
-// How many lines (CR LF) the text holds.
-int CountLines(const std::string& text);

@@ -1,6 +1,6 @@
-// Shared set-up of the journeys: a fresh install directory, a device set in
-// the simulated mixer, "another program" (mixsim.exe) and the controls of
-// Kestrune's windows by their IDs.
+// Kestrune's own windows as a user works them: the main window's controls by
+// their IDs, the "+" picker, the slider, the close box; and the level a lock
+// holds for a percentage. Built on user_input.h, which knows no program.
 #pragma once
 
 #include <windows.h>
@@ -9,11 +9,17 @@
 #include <vector>
 
 #include "core/version.h"
-#include "tests/journeys/journey_support.h"
+#include "tests/journeys/user_input.h"
+// Starting the program in a directory of its own, its output, bounded waits.
+#include "tests/process/kestrune_process.h"
 #include "tests/support/config_text.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/mixer_tool.h"
+#include "tests/support/window_reading.h"
 #include "ui/controls.h"
 #include "ui/new_lock_dialog.h"
+
+const int START_TIMEOUT_MS = 20000;
 
 const char WELCOME_START[] = "Welcome to " KESTRUNE_PRODUCT " V" KESTRUNE_VERSION "!\r\n";
 

@@ -1,10 +1,12 @@
-#include "tests/journeys/journey_support.h"
+#include "tests/journeys/user_input.h"
 
 #include <commctrl.h>
 #include <string.h>
 
 #include <atomic>
 
+#include "tests/process/kestrune_process.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/remote_buffer.h"
 
 namespace {
@@ -185,11 +187,4 @@ POINT SliderPointFor(HWND slider, int position) {
 
 HWND WaitForDroppedList(DWORD processId, int timeoutMs) {
     return WaitForTopWindow(processId, "ComboLBox", timeoutMs);
-}
-
-int CountLines(const std::string& text) {
-    int lines = 0;
-    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
-        ++lines;
-    return lines;
 }

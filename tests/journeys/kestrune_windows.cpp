@@ -1,4 +1,4 @@
-#include "tests/journeys/journey_common.h"
+#include "tests/journeys/kestrune_windows.h"
 
 #include <math.h>
 
