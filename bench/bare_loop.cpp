@@ -20,7 +20,7 @@
 #include <string.h>
 
 #include "sim/sim_mixer.h"
-#include "tests/support/mixer_controls.h"
+#include "sim/mixer_controls.h"
 
 namespace {
 

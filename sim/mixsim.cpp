@@ -1,5 +1,6 @@
 // mixsim: drives the simulated system mixer from outside, as a test script,
 // the system or "another program" would.
+#include "sim/mixer_controls.h"
 #include "sim/sim_mixer.h"
 
 #include <stdio.h>
@@ -95,28 +96,13 @@ int setThroughMixer(int index, bool volume, DWORD value) {
         fprintf(stderr, "mixsim: mixerOpen failed with %u\n", r);
         return kFailed;
     }
-    MIXERCONTROLA control = {};
-    MIXERLINECONTROLSA controls = {};
-    controls.cbStruct = sizeof(controls);
-    controls.dwLineID = SIM_LINE_ID;
-    controls.dwControlType =
-        volume ? MIXERCONTROL_CONTROLTYPE_VOLUME : MIXERCONTROL_CONTROLTYPE_MUTE;
-    controls.cControls = 1;
-    controls.cbmxctrl = sizeof(control);
-    controls.pamxctrl = &control;
-    r = mixerGetLineControlsA((HMIXEROBJ)mixer, &controls,
-                              MIXER_OBJECTF_HMIXER | MIXER_GETLINECONTROLSF_ONEBYTYPE);
+    DWORD controlId = 0;
+    r = FindLineControl(mixer, SIM_LINE_ID,
+                        volume ? MIXERCONTROL_CONTROLTYPE_VOLUME : MIXERCONTROL_CONTROLTYPE_MUTE,
+                        &controlId);
     const char* step = "mixerGetLineControlsA";
     if (r == MMSYSERR_NOERROR) {
-        MIXERCONTROLDETAILS_UNSIGNED detail = {value};
-        MIXERCONTROLDETAILS details = {};
-        details.cbStruct = sizeof(details);
-        details.dwControlID = control.dwControlID;
-        details.cChannels = 1;
-        details.cbDetails = sizeof(detail);
-        details.paDetails = &detail;
-        r = mixerSetControlDetails((HMIXEROBJ)mixer, &details,
-                                   MIXER_OBJECTF_HMIXER | MIXER_SETCONTROLDETAILSF_VALUE);
+        r = SetControl(mixer, controlId, value);
         step = "mixerSetControlDetails";
     }
     mixerClose(mixer);

@@ -1,6 +1,6 @@
 #include "tests/support/outside_program.h"
 
-#include "tests/support/mixer_controls.h"
+#include "sim/mixer_controls.h"
 
 OutsideProgram::OutsideProgram(DWORD lineId) : lineId_(lineId) {}
 

@@ -1,4 +1,4 @@
-#include "tests/support/mixer_controls.h"
+#include "sim/mixer_controls.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // One control of a mixer line, found and used through the ordinary winmm
-// calls on an open handle. Plain calls with no state of their own, so that
-// the bench's bare loop can link them without growing.
+// calls on an open handle, as any other program would: mixsim, the tests'
+// outside program and the bench's bare loop. Plain calls with no state of
+// their own, linked against whichever winmm the program names, the
+// simulated one or the system's.
 #pragma once
 
 #include <windows.h>
