@@ -19,8 +19,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "sim/sim_mixer.h"
 #include "sim/mixer_controls.h"
+#include "sim/sim_mixer.h"
 
 namespace {
 
