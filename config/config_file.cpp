@@ -35,14 +35,13 @@ const DWORD LOW_ATTRIBUTE_BITS = 0xFF;
 // character in a double-byte code page.
 const int SHOWN_PATH_SIZE = CONFIG_PATH_SIZE * 2;
 
-// The locks read from the file at start. Those whose name is too long to be
-// any device's cannot wait in a record: the first section of each such name
-// is moved to the front as they are applied, and written back after the
-// records, so that the file does not lose them.
-ConfiguredLock* configuredLocks = nullptr;
-
 struct {
-    int keptCount;     // of configuredLocks, those kept at the front
+    // The locks read from the file at start. Those whose name is too long to
+    // be any device's cannot wait in a record: the first section of each such
+    // name is moved to the front as they are applied (keptCount of them), and
+    // written back after the records, so that the file does not lose them.
+    ConfiguredLock* locks;
+    int keptCount;
     bool finished;     // the load has ended: the table is what the file holds
     bool pathReported; // a path too long to use has been reported
 } configLoad = {};
@@ -95,8 +94,8 @@ void CreateDefaultConfig(const wchar_t* path) {
 }
 
 void ForgetConfiguredLocks() {
-    FreeConfiguredLocks(configuredLocks);
-    configuredLocks = nullptr;
+    FreeConfiguredLocks(configLoad.locks);
+    configLoad.locks = nullptr;
     configLoad.keptCount = 0;
 }
 
@@ -114,7 +113,7 @@ bool FitsRecord(const char* name) {
 
 bool IsKept(const char* name) {
     for (int i = 0; i < configLoad.keptCount; ++i)
-        if (strcmp(configuredLocks[i].deviceName, name) == 0)
+        if (strcmp(configLoad.locks[i].deviceName, name) == 0)
             return true;
     return false;
 }
@@ -149,7 +148,7 @@ void TakeLock(int device, const ConfiguredLock& read) {
 // record, or one that waits for the device, and asks for its tab; or keeps
 // a lock that can wait in no record; or reports a duplicate.
 void ApplyConfiguredLock(int index, MissingDeviceBoxes boxes) {
-    const ConfiguredLock& read = configuredLocks[index];
+    const ConfiguredLock& read = configLoad.locks[index];
     int device = FindDevice(read.deviceName);
     if (device >= 0 && IsConnected(DeviceLockTable[device])) {
         if (DeviceLockTable[device].flags & LOCK_ACTIVE) {
@@ -169,7 +168,7 @@ void ApplyConfiguredLock(int index, MissingDeviceBoxes boxes) {
             TakeLock(device, read);
     } else if (!IsKept(read.deviceName)) {
         // The kept ones never overtake the one being applied.
-        configuredLocks[configLoad.keptCount++] = read;
+        configLoad.locks[configLoad.keptCount++] = read;
     }
     ShowNotFoundBox(read.deviceName, boxes);
 }
@@ -197,7 +196,7 @@ void LoadConfigFile(const wchar_t* path, MissingDeviceBoxes boxes) {
     if (!ConfigFileExists(path))
         CreateDefaultConfig(path);
 
-    int count = ReadConfiguredLocks(path, &configuredLocks);
+    int count = ReadConfiguredLocks(path, &configLoad.locks);
     for (int i = 0; i < count; ++i)
         ApplyConfiguredLock(i, boxes);
     configLoad.finished = true;
@@ -217,7 +216,7 @@ void SaveConfigFile(const wchar_t* path) {
         WriteLockSection(++written, saved, path);
     }
     for (int i = 0; i < configLoad.keptCount; ++i)
-        WriteLockSection(++written, configuredLocks[i], path);
+        WriteLockSection(++written, configLoad.locks[i], path);
     WriteLockCount(written, path);
 }
 
