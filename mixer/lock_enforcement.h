@@ -39,6 +39,9 @@ bool OnMixerControlChange(HMIXER mixer, DWORD controlId);
 // the safety net for devices that never notify a change.
 const DWORD MUTE_POLL_PACE_MS = 15;
 
-// One pass over the active locks; the main loop runs it after every drain of
-// the message queue.
+// One pass over the active locks; the main loop runs it after a drain of the
+// message queue when the pace allows.
 void PollMuteLocks();
+
+// How many locks are active: the main loop polls only while there is one.
+int ActiveLockCount();
