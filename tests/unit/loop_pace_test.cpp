@@ -215,6 +215,8 @@ TEST_F(LoopPasses, ANotifiedMuteChangeIsUndoneAtOnceAnUnnotifiedOneWithinThePace
         EXPECT_LT(Median(delays), MUTE_POLL_PACE_MS / 3.0);
         EXPECT_NE(output.Text().find("Mute state changed!"), std::string::npos);
     }
+    // The echo of the last write back may still be on its way.
+    RunLoopFor(50);
     SimSetNotify(0, FALSE);
     CapturedOutput output;
     std::vector<double> delays = RestoreDelays(outside);
