@@ -95,7 +95,8 @@ DWORD PollAtPace() {
         PollMuteLocks();
     RecordPass(loopPace.schedule, locks, due, now,
                loopPace.ticksPerSecond * MUTE_POLL_PACE_MS / 1000);
-    return WaitBeforePollMs(loopPace.schedule, now, loopPace.ticksPerSecond);
+    // The poll's own time is taken off the wait.
+    return WaitBeforePollMs(loopPace.schedule, CounterNow(), loopPace.ticksPerSecond);
 }
 
 } // namespace

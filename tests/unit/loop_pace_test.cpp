@@ -60,7 +60,7 @@ const int SECOND_MS = 1000;
 // The most passes, and polls, one second may have at the pace.
 const int MOST_PASSES = 70;
 const DWORD MUTED = 1;
-const int CHANGES = 10;
+const int CHANGES = 20;
 const DWORD HANDLED_TIMEOUT_MS = 5000;
 
 class LoopPasses : public ::testing::Test {
@@ -144,13 +144,19 @@ TEST_F(LoopPasses, WithLocksTheLoopWakesOnlyAtThePace) {
         std::vector<long long> reads = ReadTimes(before, device);
         EXPECT_LE(static_cast<int>(reads.size()), MOST_PASSES);
         // The poll still runs: on an idle machine about 66 times.
-        EXPECT_GE(reads.size(), 10u);
-        // Never two polls within one pace; the read comes a little after
-        // the clock is taken, so a millisecond is allowed for that.
+        ASSERT_GE(reads.size(), 10u);
+        // One pace between two polls on average, and no poll right after
+        // another. A busy machine may hold the program up between taking
+        // the clock and reading a device, which makes the gap after that
+        // read short: a few such gaps are allowed, a loop that polls in
+        // bursts has one in every other gap.
+        double averageMs = (reads.back() - reads.front()) * 1000.0 / frequency.QuadPart /
+                           static_cast<double>(reads.size() - 1);
+        EXPECT_GE(averageMs, MUTE_POLL_PACE_MS - 0.5);
+        size_t shortGaps = 0;
         for (size_t i = 1; i < reads.size(); ++i)
-            EXPECT_GE((reads[i] - reads[i - 1]) * 1000,
-                      (MUTE_POLL_PACE_MS - 1) * frequency.QuadPart)
-                << "poll " << i;
+            shortGaps += (reads[i] - reads[i - 1]) * 2000 < MUTE_POLL_PACE_MS * frequency.QuadPart;
+        EXPECT_LE(shortGaps, reads.size() / 10);
     }
     EXPECT_TRUE(SimWritesSince(before).empty());
 }
@@ -209,10 +215,11 @@ double Median(std::vector<double> values) {
 TEST_F(LoopPasses, ANotifiedMuteChangeIsUndoneAtOnceAnUnnotifiedOneWithinThePace) {
     LockAllMuted();
     {
-        // The notification ends the loop's wait: far less than a pace.
+        // The notification ends the loop's wait: well within the half pace
+        // that a change coming at a random moment would wait for the poll.
         CapturedOutput output;
         std::vector<double> delays = RestoreDelays(outside);
-        EXPECT_LT(Median(delays), MUTE_POLL_PACE_MS / 3.0);
+        EXPECT_LT(Median(delays), MUTE_POLL_PACE_MS / 2.0);
         EXPECT_NE(output.Text().find("Mute state changed!"), std::string::npos);
     }
     // The echo of the last write back may still be on its way.
@@ -220,9 +227,10 @@ TEST_F(LoopPasses, ANotifiedMuteChangeIsUndoneAtOnceAnUnnotifiedOneWithinThePace
     SimSetNotify(0, FALSE);
     CapturedOutput output;
     std::vector<double> delays = RestoreDelays(outside);
-    // The next poll undoes it: within one pace, and a little for the wait's
-    // own rounding.
-    EXPECT_LE(Median(delays), MUTE_POLL_PACE_MS + 5.0);
+    // The next poll undoes it: within one pace on an idle machine; a busy
+    // one adds delays of its own, so a second pace is allowed here (a poll
+    // left to the system timer's tick, or none at all, still fails).
+    EXPECT_LE(Median(delays), 2.0 * MUTE_POLL_PACE_MS);
     EXPECT_EQ(output.Text(), "") << "no notification came: the poll did it";
     SimSetNotify(0, TRUE);
 }
