@@ -13,8 +13,9 @@ struct PollSchedule {
 };
 
 // Whether the pass with `locks` active locks polls at `now`: never without
-// an active lock; at once when a lock has become active since the last pass
-// (its mute switch is left to the poll); else once the pace has gone by.
+// an active lock; at once when more locks are active than at the last pass
+// (a lock just activated leaves its mute switch to the poll); else once the
+// pace has gone by.
 bool PollIsDue(const PollSchedule& schedule, int locks, long long now);
 
 // Records the pass: its active locks and, when it polled, the next poll one
