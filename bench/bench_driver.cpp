@@ -473,8 +473,13 @@ MuteFigures MuteRestore(bool notify) {
     LogReader log;
     log.Begin();
     Rng rng{77};
+    // Changes that only the poll sees come further apart than its pace, so
+    // that each is undone before the next: two changes within one pace
+    // would be undone by one write and leave one of them unmeasured.
+    int shortest = notify ? MIN_INTERVAL_MS : MAX_INTERVAL_MS;
+    int longest = notify ? MAX_INTERVAL_MS : 2 * MAX_INTERVAL_MS;
     for (int i = 0; i < MUTE_CHANGES; ++i) {
-        Sleep(rng.Between(MIN_INTERVAL_MS, MAX_INTERVAL_MS));
+        Sleep(rng.Between(shortest, longest));
         log.Pull();
         outside.Set(0, MIXERCONTROL_CONTROLTYPE_MUTE, 0);
     }
