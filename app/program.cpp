@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/command_line.h"
+#include "app/loop_pace.h"
 #include "app/start_up_lock.h"
 #include "config/config_file.h"
 #include "core/device_lock.h"
@@ -66,18 +67,49 @@ bool OpenNewLockDialog() {
 
 namespace {
 
-// The pause between two passes: one timer tick on Windows (about 16 ms, less
-// while another program has raised the timer resolution).
-const DWORD PASS_PAUSE_MS = 1;
+// The poll's schedule on the performance counter, which is monotonic and
+// does not follow the system timer's resolution.
+struct {
+    PollSchedule schedule;
+    long long ticksPerSecond;
+} loopPace = {};
+
+long long CounterNow() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// Holds the mute switches when the poll is due; returns how long the loop
+// may then wait for messages.
+DWORD PollAtPace() {
+    if (loopPace.ticksPerSecond == 0) {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        loopPace.ticksPerSecond = frequency.QuadPart;
+    }
+    int locks = ActiveLockCount();
+    long long now = CounterNow();
+    bool due = PollIsDue(loopPace.schedule, locks, now);
+    if (due)
+        PollMuteLocks();
+    RecordPass(loopPace.schedule, locks, due, now,
+               loopPace.ticksPerSecond * MUTE_POLL_PACE_MS / 1000);
+    // The poll's own time is taken off the wait.
+    return WaitBeforePollMs(loopPace.schedule, CounterNow(), loopPace.ticksPerSecond);
+}
 
 } // namespace
 
-// Every pass drains the queue, holds the mute switches and pauses, so a mute
-// change is caught even when no message reports it. The pause ends at once
-// when a message arrives, also one queued during the poll, so that a device
-// changed behind the program's back is set back without waiting out the
-// tick.
-bool RunLoopPass(int* exitCode) {
+// Every pass drains the queue, then holds the mute switches if the poll is
+// due, so a mute change is caught even when no message reports it. The wait
+// that follows lasts until the next poll, timed from a monotonic clock, not
+// from the system timer: a program that raises the timer to 1 ms must not
+// make the loop wake a thousand times a second. With no active lock there is
+// no poll and the loop waits for messages only. A message ends the wait at
+// once, also one queued during the poll, so that a device changed behind the
+// program's back is set back without waiting out the pace.
+bool RunLoopPass(int* exitCode, DWORD maxWaitMs) {
     MSG message = {};
     bool quit = false;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
@@ -88,9 +120,13 @@ bool RunLoopPass(int* exitCode) {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
-    PollMuteLocks();
-    MsgWaitForMultipleObjectsEx(0, nullptr, PASS_PAUSE_MS, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-    return quit;
+    DWORD wait = PollAtPace();
+    // After WM_QUIT nothing may come to end a wait.
+    if (quit)
+        return true;
+    MsgWaitForMultipleObjectsEx(0, nullptr, wait < maxWaitMs ? wait : maxWaitMs, QS_ALLINPUT,
+                                MWMO_INPUTAVAILABLE);
+    return false;
 }
 
 void EndProgram() {

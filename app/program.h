@@ -27,10 +27,13 @@ bool OpenMainWindow();
 // reason to stop).
 bool OpenNewLockDialog();
 
-// One pass of the main loop: drains the queue, holds the mute switches, then
-// pauses 1 ms or until a message comes. True once the pass has retrieved
-// WM_QUIT, with its exit code.
-bool RunLoopPass(int* exitCode);
+// One pass of the main loop: drains the queue, holds the mute switches when
+// the poll is due (at most every MUTE_POLL_PACE_MS, only while a lock is
+// active), then waits until a message comes or the next poll is due, but at
+// most maxWaitMs (with no lock active and no bound, until a message comes).
+// True once the pass has retrieved WM_QUIT, with its exit code; that pass
+// does not wait.
+bool RunLoopPass(int* exitCode, DWORD maxWaitMs = INFINITE);
 
 // After the loop: saves config.ini and unregisters the main window's class.
 void EndProgram();

@@ -1,7 +1,7 @@
 // The floor for the benchmarks: a bare window program with Kestrune's loop
 // shape (drain the queue, then pause for 1 ms) and nothing else.
 //
-//   bench_bare.exe RESULT_FILE [mixer] [reads=N] [msgwait]
+//   bench_bare.exe RESULT_FILE [mixer] [reads=N] [msgwait | idle]
 //
 // With "mixer" it opens mixer device 0 with its window as callback and notes
 // the moment each MM_MIXM_CONTROL_CHANGE is dispatched, without acting on it.
@@ -9,6 +9,8 @@
 // as Kestrune's poll does with N locks: the floor that includes the mixer.
 // With "msgwait" the pause is Kestrune's, a wait of at most 1 ms that a
 // message ends at once; without it the pause is Sleep(1), for comparison.
+// With "idle" the loop only waits for messages, with no time-out: the floor
+// of a program that does nothing while nothing happens.
 // When its window is closed it writes to RESULT_FILE the number of loop
 // passes, the seconds they took and one "dispatch <counter>" line per
 // notification (QueryPerformanceCounter values).
@@ -79,6 +81,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         sscanf(commandLine, "%259s", resultFile);
     bool useMixer = strstr(commandLine, " mixer") != nullptr;
     bool messageWait = strstr(commandLine, " msgwait") != nullptr;
+    bool idleWait = strstr(commandLine, " idle") != nullptr;
     const char* readsOption = strstr(commandLine, " reads=");
     int reads = readsOption ? atoi(readsOption + 7) : 0;
     if (reads > MAX_READS)
@@ -128,7 +131,12 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
         for (int i = 0; i < reads; ++i)
             ReadControl(readMixers[i], muteIds[i]);
         ++passes;
-        if (messageWait)
+        // Without a time-out, a wait after WM_QUIT would never end.
+        if (quit)
+            break;
+        if (idleWait)
+            MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        else if (messageWait)
             MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         else
             Sleep(1);

@@ -3,11 +3,16 @@
 // simulated mixer; it plays "another program" that changes device levels.
 //
 //   bench_driver.exe [--changes N] [--starts N] [--idle SECONDS --sync DIR]
+//                    [--kestrune EXE]
+//
+// --kestrune benches that Kestrune.exe (an earlier build, to compare) instead
+// of the one beside the driver.
 //
 // The idle figures need the Linux side: for each program it idles, the
 // driver writes DIR\ready-NAME, tools/bench measures the CPU time of the
-// program and of its wineserver and writes DIR\cpu-NAME ("program server
-// seconds"), then DIR\done-NAME.
+// program and of its wineserver and the wake-ups of the program's threads
+// and writes DIR\cpu-NAME ("program server seconds wake-ups"), then
+// DIR\done-NAME.
 #include <windows.h>
 #include <mmsystem.h>
 #include <psapi.h>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "core/device_lock.h"
+#include "mixer/lock_enforcement.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/rng.h"
@@ -451,8 +457,9 @@ struct MuteFigures {
     int missed = 0;
 };
 
-// Mute changes that post no notification: only the loop's poll sees them.
-MuteFigures MuteRestore() {
+// Outside mute changes, each paired with Kestrune's write of the held state;
+// without a notification only the loop's poll sees them.
+MuteFigures MuteRestore(bool notify) {
     MuteFigures result;
     ResetDevices(1);
     WriteText(workDir + "\\config.ini", Config(1, false, true, true));
@@ -462,12 +469,17 @@ MuteFigures MuteRestore() {
         return result;
     }
     Sleep(SETTLE_MS);
-    SimSetNotify(0, FALSE);
+    SimSetNotify(0, notify);
     LogReader log;
     log.Begin();
     Rng rng{77};
+    // Changes that only the poll sees come further apart than its pace, so
+    // that each is undone before the next: two changes within one pace
+    // would be undone by one write and leave one of them unmeasured.
+    int shortest = notify ? MIN_INTERVAL_MS : MAX_INTERVAL_MS;
+    int longest = notify ? MAX_INTERVAL_MS : 2 * MAX_INTERVAL_MS;
     for (int i = 0; i < MUTE_CHANGES; ++i) {
-        Sleep(rng.Between(MIN_INTERVAL_MS, MAX_INTERVAL_MS));
+        Sleep(rng.Between(shortest, longest));
         log.Pull();
         outside.Set(0, MIXERCONTROL_CONTROLTYPE_MUTE, 0);
     }
@@ -475,6 +487,7 @@ MuteFigures MuteRestore() {
     log.Pull();
     Finish(kestrune);
     outside.CloseAll();
+    SimSetNotify(0, TRUE);
 
     DWORD self = GetCurrentProcessId();
     long long pending = -1;
@@ -504,6 +517,9 @@ MuteFigures MuteRestore() {
 
 struct Idle {
     double programPercent = NAN, serverPercent = NAN, passesPerSecond = NAN;
+    // How often the program's threads went to sleep and woke again, as the
+    // Linux side counts it (voluntary context switches).
+    double wakeupsPerSecond = NAN;
     SIZE_T peakWorkingSet = 0;
 };
 
@@ -518,9 +534,9 @@ bool WaitForFile(const std::string& path, DWORD timeoutMs) {
 }
 
 // Leaves a program idle while tools/bench measures its CPU time: Kestrune
-// with `locks` locks, or the bare loop (bare) making `locks` reads a pass and
-// pausing as Kestrune does (messageWait) or with Sleep(1).
-Idle IdleRun(const std::string& name, bool bare, bool messageWait, int locks,
+// with `locks` locks, or the bare loop (bare) making `locks` reads a pass,
+// with bench_bare's pause option (" msgwait", " idle"; "" for Sleep(1)).
+Idle IdleRun(const std::string& name, bool bare, const char* barePause, int locks,
              const std::string& sync, int seconds) {
     Idle idle;
     ResetDevices(DEVICES);
@@ -530,8 +546,7 @@ Idle IdleRun(const std::string& name, bool bare, bool messageWait, int locks,
     if (bare) {
         DeleteFileA(resultFile.c_str());
         started = Start(child, "bench_bare.exe",
-                        "\"" + resultFile + "\" reads=" + std::to_string(locks) +
-                            (messageWait ? " msgwait" : "")) &&
+                        "\"" + resultFile + "\" reads=" + std::to_string(locks) + barePause) &&
                   WaitVisible(child, BARE_CLASS);
     } else {
         WriteText(workDir + "\\config.ini", Config(locks, true, true, true));
@@ -552,12 +567,13 @@ Idle IdleRun(const std::string& name, bool bare, bool messageWait, int locks,
     Finish(child);
     if (!measured)
         return idle;
-    double program = 0, server = 0, window = 0;
-    if (sscanf(ReadText(sync + "\\cpu-" + name).c_str(), "%lf %lf %lf", &program, &server,
-               &window) == 3 &&
+    double program = 0, server = 0, window = 0, wakeups = 0;
+    if (sscanf(ReadText(sync + "\\cpu-" + name).c_str(), "%lf %lf %lf %lf", &program, &server,
+               &window, &wakeups) == 4 &&
         window > 0) {
         idle.programPercent = 100 * program / window;
         idle.serverPercent = 100 * server / window;
+        idle.wakeupsPerSecond = wakeups / window;
     }
     if (bare) {
         double passes = 0, runSeconds = 0;
@@ -570,6 +586,140 @@ Idle IdleRun(const std::string& name, bool bare, bool messageWait, int locks,
         idle.passesPerSecond = events / static_cast<double>(locks) / elapsed;
     }
     return idle;
+}
+
+// ---- the system timer ----
+
+typedef MMRESULT(WINAPI* TimePeriodCall)(UINT);
+
+// What a conferencing program or a browser does while it runs: it raises the
+// system timer to 1 ms with the system winmm's timeBeginPeriod (the winmm
+// beside the driver is the simulated mixer, which has no timer calls).
+// Returns the call's result, or -1 when the call was not found.
+long CallSystemTimer(const char* name) {
+    char path[MAX_PATH];
+    UINT length = GetSystemDirectoryA(path, MAX_PATH);
+    if (length == 0 || length + 12 > MAX_PATH)
+        return -1;
+    strcat(path, "\\winmm.dll");
+    // Loaded once and kept, so that the raised period lasts until it is lowered.
+    static HMODULE systemWinmm = LoadLibraryA(path);
+    auto call = reinterpret_cast<TimePeriodCall>(
+        reinterpret_cast<void*>(systemWinmm ? GetProcAddress(systemWinmm, name) : nullptr));
+    return call ? static_cast<long>(call(1)) : -1;
+}
+
+// ---- the loop's idle figures ----
+
+struct Idles {
+    bool measured = false;
+    // The bare loop: with the 1 ms message wait, with Sleep(1), waiting for
+    // messages only, and with the 1 ms wait and the reads of 1 and 4 locks.
+    Idle bare, sleeping, waitOnly, bareReads[5];
+    // Kestrune with 0, 1 and 4 locks, and with 4 while the timer is raised.
+    Idle kestrune[5], raisedTimer;
+    long raised = -1;
+};
+
+Idles IdleRuns(const std::string& sync, int seconds) {
+    Idles idles;
+    if (seconds <= 0 || sync.empty())
+        return idles;
+    idles.measured = true;
+    idles.bare = IdleRun("wait", true, " msgwait", 0, sync, seconds);
+    for (int locks : {1, 4})
+        idles.bareReads[locks] =
+            IdleRun("w" + std::to_string(locks), true, " msgwait", locks, sync, seconds);
+    idles.sleeping = IdleRun("sleep", true, "", 0, sync, seconds);
+    idles.waitOnly = IdleRun("idle", true, " idle", 0, sync, seconds);
+    for (int locks : {0, 1, 4})
+        idles.kestrune[locks] =
+            IdleRun("k" + std::to_string(locks), false, "", locks, sync, seconds);
+    idles.raised = CallSystemTimer("timeBeginPeriod");
+    idles.raisedTimer = IdleRun("k4t", false, "", 4, sync, seconds);
+    if (idles.raised == TIMERR_NOERROR)
+        CallSystemTimer("timeEndPeriod");
+    return idles;
+}
+
+double Both(const Idle& idle) {
+    return idle.programPercent + idle.serverPercent;
+}
+
+// The pace of the poll: a mute change that no notification reports waits for
+// the next poll, at most one pace.
+void MuteRows(const MuteFigures& mute, const Idles& idles) {
+    const Idle& bare = idles.bare;
+    double passMs = isnan(bare.passesPerSecond) ? NAN : 1000 / bare.passesPerSecond;
+    double sleepPassMs =
+        isnan(idles.sleeping.passesPerSecond) ? NAN : 1000 / idles.sleeping.passesPerSecond;
+    Row("mute restore without notification, median", mute.ms.median, MUTE_POLL_PACE_MS, "ms",
+        "within 20 ms");
+    Row("mute restore without notification, p99", mute.ms.p99, MUTE_POLL_PACE_MS, "ms", "");
+    Row("  vs one pass of bare loop, median", mute.ms.median, passMs, "ms", "(for comparison)");
+    Row("  vs bare loop with Sleep(1), median", mute.ms.median, sleepPassMs, "ms",
+        "(for comparison)");
+    Row("mute restore, poll passes median", mute.passes.median, 1, "", "within 2 passes");
+    Row("mute restore, poll passes p99", mute.passes.p99, 1, "", "");
+    Row("mute restore, poll passes max", mute.passes.max, 1, "", "");
+    printf("  (%zu restores of %d changes, %d unmatched; floor: one pace of the poll)\n",
+           mute.ms.count, MUTE_CHANGES, mute.missed);
+}
+
+void IdleRows(const Idles& idles, int seconds) {
+    if (!idles.measured) {
+        printf("  (idle CPU skipped: no --idle/--sync given)\n");
+        return;
+    }
+    const Idle& bare = idles.bare;
+    const Idle& waitOnly = idles.waitOnly;
+    char label[64];
+    for (int locks : {0, 1, 4}) {
+        const Idle& k = idles.kestrune[locks];
+        snprintf(label, sizeof label, "idle CPU, %d locks, Kestrune", locks);
+        Row(label, k.programPercent, waitOnly.programPercent, "%", "");
+        snprintf(label, sizeof label, "idle CPU, %d locks, wineserver", locks);
+        Row(label, k.serverPercent, waitOnly.serverPercent, "%", "");
+        snprintf(label, sizeof label, "idle CPU, %d locks, both", locks);
+        Row(label, Both(k), Both(waitOnly), "%", locks == 0 ? "within 1.2x floor" : "");
+        snprintf(label, sizeof label, "  vs bare loop with 1 ms wait, both");
+        Row(label, Both(k), Both(bare), "%", "(for comparison)");
+        snprintf(label, sizeof label, "idle wake-ups per second, %d locks", locks);
+        Row(label, k.wakeupsPerSecond, waitOnly.wakeupsPerSecond, "/s",
+            locks == 0 ? "0 above floor" : "");
+        if (locks == 0)
+            continue;
+        snprintf(label, sizeof label, "idle poll passes per second, %d locks", locks);
+        Row(label, k.passesPerSecond, NAN, "/s", locks == 4 ? "at most 70" : "");
+        // Where the rest goes: the same loop making the same mixer reads.
+        const Idle& reads = idles.bareReads[locks];
+        snprintf(label, sizeof label, "  vs bare loop + %d mixer reads a pass, both", locks);
+        Row(label, Both(k), Both(reads), "%", "");
+        snprintf(label, sizeof label, "  vs bare loop + %d mixer reads, passes/s", locks);
+        Row(label, k.passesPerSecond, reads.passesPerSecond, "/s", "");
+    }
+    Row("idle CPU, 4 locks against 0 locks, both", Both(idles.kestrune[4]), Both(idles.kestrune[0]),
+        "%", "within 1.2x 0 locks");
+    const Idle& raised = idles.raisedTimer;
+    Row("timer raised to 1 ms, 4 locks, poll passes/s", raised.passesPerSecond, NAN, "/s",
+        "at most 70");
+    Row("timer raised to 1 ms, 4 locks, wake-ups/s", raised.wakeupsPerSecond,
+        waitOnly.wakeupsPerSecond, "/s", "");
+    Row("timer raised to 1 ms, 4 locks, idle CPU both", Both(raised), Both(waitOnly), "%", "");
+    printf("  (timeBeginPeriod(1) of the system winmm in the driver: %s)\n",
+           idles.raised == TIMERR_NOERROR ? "raised"
+           : idles.raised < 0             ? "NOT FOUND"
+                                          : "FAILED");
+    Row("bare loop with 1 ms wait, wake-ups/s", bare.wakeupsPerSecond, waitOnly.wakeupsPerSecond,
+        "/s", "(for comparison)");
+    Row("bare loop with 1 ms wait, passes/s", bare.passesPerSecond, NAN, "/s", "(counted)");
+    Row("bare loop with Sleep(1), idle CPU, both", Both(idles.sleeping), Both(bare), "%",
+        "(for comparison)");
+    Row("bare loop with Sleep(1), passes per second", idles.sleeping.passesPerSecond,
+        bare.passesPerSecond, "/s", "");
+    printf("  (CPU as percent of one core over %d s; floor: a bare program that only waits for "
+           "messages;\n   wake-ups: voluntary context switches of all the program's threads)\n",
+           seconds);
 }
 
 struct Startup {
@@ -639,7 +789,7 @@ void CopyBeside(const char* name) {
 
 int main(int argc, char** argv) {
     int changes = 1000, starts = 5, idleSeconds = 0;
-    std::string sync;
+    std::string sync, kestrune;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string option = argv[i];
         if (option == "--changes")
@@ -650,6 +800,8 @@ int main(int argc, char** argv) {
             idleSeconds = atoi(argv[i + 1]);
         else if (option == "--sync")
             sync = argv[i + 1];
+        else if (option == "--kestrune")
+            kestrune = argv[i + 1];
     }
     LARGE_INTEGER f;
     QueryPerformanceFrequency(&f);
@@ -665,6 +817,11 @@ int main(int argc, char** argv) {
     CreateDirectoryA(workDir.c_str(), nullptr);
     for (const char* name : {"Kestrune.exe", "winmm.dll", "bench_bare.exe"})
         CopyBeside(name);
+    if (!kestrune.empty() &&
+        !CopyFileA(kestrune.c_str(), (workDir + "\\Kestrune.exe").c_str(), FALSE)) {
+        fprintf(stderr, "bench: cannot copy %s\n", kestrune.c_str());
+        return 1;
+    }
 
     printf("%-44s %16s %16s %7s  %s\n", "figure", "Kestrune", "floor", "ratio", "goal");
 
@@ -705,69 +862,16 @@ int main(int argc, char** argv) {
            arrival.missed);
     Row("bare loop with Sleep(1), dispatch p99", sleeping.stats.p99, floor.stats.p99, "ms", "");
 
-    MuteFigures mute = MuteRestore();
-    // The bare loop alone, then with the mixer reads of 1 and 4 locks; then
-    // the loop with Sleep(1), for comparison.
-    Idle bareIdle, bareReads[5], sleepIdle;
-    std::vector<std::pair<int, Idle>> idles;
-    if (idleSeconds > 0 && !sync.empty()) {
-        bareIdle = IdleRun("wait", true, true, 0, sync, idleSeconds);
-        for (int locks : {1, 4})
-            bareReads[locks] =
-                IdleRun("w" + std::to_string(locks), true, true, locks, sync, idleSeconds);
-        sleepIdle = IdleRun("sleep", true, false, 0, sync, idleSeconds);
-        for (int locks : {0, 1, 4})
-            idles.push_back({locks, IdleRun("k" + std::to_string(locks), false, true, locks, sync,
-                                            idleSeconds)});
-    }
-    double passMs = isnan(bareIdle.passesPerSecond) ? NAN : 1000 / bareIdle.passesPerSecond;
-    double sleepPassMs = isnan(sleepIdle.passesPerSecond) ? NAN : 1000 / sleepIdle.passesPerSecond;
-    Row("mute restore without notification, median", mute.ms.median, passMs, "ms",
-        "within 1.2x floor");
-    Row("mute restore without notification, p99", mute.ms.p99, passMs, "ms", "");
-    Row("  vs bare loop with Sleep(1), median", mute.ms.median, sleepPassMs, "ms",
-        "(for comparison)");
-    Row("mute restore, poll passes median", mute.passes.median, 1, "", "within 2 passes");
-    Row("mute restore, poll passes p99", mute.passes.p99, 1, "", "");
-    Row("mute restore, poll passes max", mute.passes.max, 1, "", "");
-    printf("  (%zu restores of %d changes, %d unmatched; floor: one pass of the bare loop)\n",
-           mute.ms.count, MUTE_CHANGES, mute.missed);
-
-    for (const auto& entry : idles) {
-        char label[64];
-        snprintf(label, sizeof label, "idle CPU, %d locks, Kestrune", entry.first);
-        Row(label, entry.second.programPercent, bareIdle.programPercent, "%", "");
-        snprintf(label, sizeof label, "idle CPU, %d locks, wineserver", entry.first);
-        Row(label, entry.second.serverPercent, bareIdle.serverPercent, "%", "");
-        snprintf(label, sizeof label, "idle CPU, %d locks, both", entry.first);
-        Row(label, entry.second.programPercent + entry.second.serverPercent,
-            bareIdle.programPercent + bareIdle.serverPercent, "%", "within 1.2x floor");
-        snprintf(label, sizeof label, "loop passes per second, %d locks", entry.first);
-        Row(label, entry.second.passesPerSecond, bareIdle.passesPerSecond, "/s", "");
-        if (entry.first > 0) {
-            // Where the rest goes: the same loop making the same mixer reads.
-            const Idle& reads = bareReads[entry.first];
-            snprintf(label, sizeof label, "  vs bare loop + %d mixer reads a pass, both",
-                     entry.first);
-            Row(label, entry.second.programPercent + entry.second.serverPercent,
-                reads.programPercent + reads.serverPercent, "%", "");
-            snprintf(label, sizeof label, "  vs bare loop + %d mixer reads, passes/s", entry.first);
-            Row(label, entry.second.passesPerSecond, reads.passesPerSecond, "/s", "");
-        }
-    }
-    if (!idles.empty()) {
-        Row("bare loop with Sleep(1), idle CPU, both",
-            sleepIdle.programPercent + sleepIdle.serverPercent,
-            bareIdle.programPercent + bareIdle.serverPercent, "%", "(for comparison)");
-        Row("bare loop with Sleep(1), passes per second", sleepIdle.passesPerSecond,
-            bareIdle.passesPerSecond, "/s", "");
-    }
-    if (idles.empty())
-        printf("  (idle CPU skipped: no --idle/--sync given)\n");
-    else
-        printf(
-            "  (CPU as percent of one core over %d s; floor: bare drain and message wait loop)\n",
-            idleSeconds);
+    MuteFigures mute = MuteRestore(false);
+    MuteFigures notifiedMute = MuteRestore(true);
+    Row("mute restore with notification, median", notifiedMute.ms.median, floor.stats.median, "ms",
+        "within 1.5x floor");
+    Row("mute restore with notification, p99", notifiedMute.ms.p99, floor.stats.p99, "ms", "");
+    printf("  (%zu restores of %d changes, %d unmatched; floor: one dispatch of the bare loop)\n",
+           notifiedMute.ms.count, MUTE_CHANGES, notifiedMute.missed);
+    Idles idles = IdleRuns(sync, idleSeconds);
+    MuteRows(mute, idles);
+    IdleRows(idles, idleSeconds);
 
     Startup kestruneStart = StartupTimes(false, starts);
     Startup bareStart = StartupTimes(true, starts);
@@ -778,10 +882,10 @@ int main(int argc, char** argv) {
     printf("  (%zu and %zu starts after one warm-up each)\n", kestruneStart.visible.count,
            bareStart.visible.count);
 
-    Row("exe size", FileSize(ownDir + "\\Kestrune.exe") / 1024.0,
+    Row("exe size", FileSize(workDir + "\\Kestrune.exe") / 1024.0,
         FileSize(ownDir + "\\bench_bare.exe") / 1024.0, "KB", "under 300 KB");
-    if (!idles.empty())
-        Row("peak working set, 4 locks", idles.back().second.peakWorkingSet / 1048576.0,
-            bareIdle.peakWorkingSet / 1048576.0, "MB", "");
+    if (idles.measured)
+        Row("peak working set, 4 locks", idles.kestrune[4].peakWorkingSet / 1048576.0,
+            idles.bare.peakWorkingSet / 1048576.0, "MB", "");
     return 0;
 }

@@ -121,3 +121,10 @@ void PollMuteLocks() {
             HoldOrFollowMute(device, lock, mute, read);
     }
 }
+
+int ActiveLockCount() {
+    int active = 0;
+    for (int device = 0; device < deviceCount; ++device)
+        active += (DeviceLockTable[device].flags & LOCK_ACTIVE) != 0;
+    return active;
+}

@@ -34,6 +34,14 @@ void ReleaseDepartedLock(DeviceLock& lock);
 // mixer handle: the message is then answered 0 without default processing.
 bool OnMixerControlChange(HMIXER mixer, DWORD controlId);
 
-// One pass over the active locks; the main loop runs it after every drain of
-// the message queue.
+// The poll's pace: at most one pass every 15 ms (about the system timer's
+// default tick), whatever another program has set the timer to. The poll is
+// the safety net for devices that never notify a change.
+const DWORD MUTE_POLL_PACE_MS = 15;
+
+// One pass over the active locks; the main loop runs it after a drain of the
+// message queue when the pace allows.
 void PollMuteLocks();
+
+// How many locks are active: the main loop polls only while there is one.
+int ActiveLockCount();

@@ -81,13 +81,11 @@ void SetFont(int id, HFONT font) {
 const LockPageView PAGE_VIEW = {SelectedDeviceIndex, ShowPageVolume, ShowPageMuted};
 
 // The timer that runs the mute poll while a modal loop keeps the main loop
-// from it; the shortest period a timer has (the system rounds it up to its
-// own tick).
+// from it, at the main loop's pace.
 const UINT_PTR MODAL_POLL_TIMER = 1;
-const UINT MODAL_POLL_MS = 10;
 
 void StartModalPoll() {
-    SetTimer(mainWindow, MODAL_POLL_TIMER, MODAL_POLL_MS, nullptr);
+    SetTimer(mainWindow, MODAL_POLL_TIMER, MUTE_POLL_PACE_MS, nullptr);
 }
 
 // A tick already queued is ignored once no modal loop runs.

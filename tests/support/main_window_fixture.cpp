@@ -17,11 +17,14 @@
 namespace {
 
 const int CLOSE_TIMEOUT_MS = 2000;
+// With no lock active a pass would wait for a message however long it takes:
+// here each waits at most this long, so that the tests' loops stay bounded.
+const DWORD PASS_WAIT_MS = 1;
 
 // One pass of the program's main loop; true once WM_QUIT has been retrieved.
 bool RunPass() {
     int exitCode = 0;
-    return RunLoopPass(&exitCode);
+    return RunLoopPass(&exitCode, PASS_WAIT_MS);
 }
 
 // DefWindowProcSpy's record; only the GUI thread calls window procedures.

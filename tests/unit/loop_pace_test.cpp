@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/loop_pace.h"
+#include "app/program.h"
+#include "core/device_lock.h"
+#include "core/process_handles.h"
+#include "mixer/lock_enforcement.h"
+#include "sim/sim_mixer.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/main_window_fixture.h"
+#include "tests/support/outside_program.h"
+#include "tests/support/sim_log.h"
+
+namespace {
+
+// A counter of 10,000 ticks a second: one pace is 150 ticks.
+const long long TICKS_PER_SECOND = 10000;
+const long long PACE_TICKS = TICKS_PER_SECOND * MUTE_POLL_PACE_MS / 1000;
+
+TEST(LoopPace, PollsAtThePaceOnlyWhileALockIsActiveAndWaitsUntilTheNextPoll) {
+    struct Step {
+        int locks;
+        long long now;
+        bool polls;
+        DWORD waitMs;
+    };
+    const Step steps[] = {
+        {0, 1000, false, INFINITE}, // no lock: no poll, a wait for messages only
+        {1, 1010, true, 15},        // a lock became active: polled at once
+        {1, 1150, false, 1},        // 10 ticks (1 ms) before the poll
+        {1, 1159, false, 1},        // a part of a millisecond is waited out in full
+        {1, 1160, true, 15},        // due: polled, the next one a pace later
+        {2, 1170, true, 15},        // a second lock: polled at once
+        {1, 1200, false, 12},       // a lock ended: the pace goes on
+        {1, 1400, true, 15},        // long past due: polled, one pace from now
+        {0, 1410, false, INFINITE}, // the last lock ended: no poll scheduled
+        {1, 1420, true, 15},        // a lock again: polled at once
+    };
+    PollSchedule schedule = {};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.now);
+        bool polls = PollIsDue(schedule, step.locks, step.now);
+        EXPECT_EQ(polls, step.polls);
+        RecordPass(schedule, step.locks, polls, step.now, PACE_TICKS);
+        EXPECT_EQ(WaitBeforePollMs(schedule, step.now, TICKS_PER_SECOND), step.waitMs);
+    }
+}
+
+const int DEVICES = 4;
+const int SECOND_MS = 1000;
+// The most passes, and polls, one second may have at the pace.
+const int MOST_PASSES = 70;
+const DWORD MUTED = 1;
+const int CHANGES = 20;
+const DWORD HANDLED_TIMEOUT_MS = 5000;
+
+class LoopPasses : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SimReset();
+        for (int device = 0; device < DEVICES; ++device)
+            SimAddDevice(("Mic " + std::to_string(device + 1)).c_str());
+        ASSERT_NE(StartMainWindow(), nullptr);
+    }
+    void TearDown() override {
+        outside.CloseAll();
+        EXPECT_TRUE(CloseMainWindow());
+    }
+
+    // Mute locks holding each device's own (muted) state: the poll reads
+    // and finds nothing to write.
+    void LockAllMuted() {
+        for (int device = 0; device < DEVICES; ++device) {
+            SimSetMute(device, MUTED);
+            DeviceLockTable[device].flags = LOCK_MUTE;
+            DeviceLockTable[device].lockedMute = static_cast<LONG>(MUTED);
+            ActivateLock(device);
+        }
+        RunLoopFor(50);
+    }
+
+    OutsideProgram outside{SIM_LINE_ID};
+};
+
+// Runs the program's loop for one second with the waits the program makes
+// (no bound but the next poll); a thread posts WM_NULL once the second is
+// over, again and again, so that a pass that waits for messages only ends
+// too. Returns the passes.
+int PassesInASecond() {
+    std::atomic<bool> over(false);
+    std::thread waker([&over] {
+        Sleep(SECOND_MS);
+        while (!over) {
+            PostMessageA(mainWindow, WM_NULL, 0, 0);
+            Sleep(100);
+        }
+    });
+    int passes = 0, exitCode = 0;
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < static_cast<DWORD>(SECOND_MS)) {
+        RunLoopPass(&exitCode);
+        ++passes;
+    }
+    over = true;
+    waker.join();
+    return passes;
+}
+
+std::vector<long long> ReadTimes(unsigned long long from, int device) {
+    std::vector<long long> times;
+    for (const SimEvent& e : SimEventsSince(from))
+        if (e.processId == GetCurrentProcessId() && e.device == device &&
+            e.call == SIM_CALL_GET_CONTROL_DETAILS)
+            times.push_back(e.time);
+    return times;
+}
+
+TEST_F(LoopPasses, WithoutALockTheLoopOnlyWaitsForMessages) {
+    unsigned long long before = SimLogEnd();
+    int passes = PassesInASecond();
+    // The pass that the posted message woke, and at most one more.
+    EXPECT_LE(passes, 2);
+    EXPECT_TRUE(SimEventsSince(before).empty()) << "a poll ran without a lock";
+}
+
+TEST_F(LoopPasses, WithLocksTheLoopWakesOnlyAtThePace) {
+    LockAllMuted();
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    unsigned long long before = SimLogEnd();
+    int passes = PassesInASecond();
+    EXPECT_LE(passes, MOST_PASSES);
+    for (int device = 0; device < DEVICES; ++device) {
+        SCOPED_TRACE(device);
+        std::vector<long long> reads = ReadTimes(before, device);
+        EXPECT_LE(static_cast<int>(reads.size()), MOST_PASSES);
+        // The poll still runs: on an idle machine about 66 times.
+        ASSERT_GE(reads.size(), 10u);
+        // One pace between two polls on average, and no poll right after
+        // another. A busy machine may hold the program up between taking
+        // the clock and reading a device, which makes the gap after that
+        // read short: a few such gaps are allowed, a loop that polls in
+        // bursts has one in every other gap.
+        double averageMs = (reads.back() - reads.front()) * 1000.0 / frequency.QuadPart /
+                           static_cast<double>(reads.size() - 1);
+        EXPECT_GE(averageMs, MUTE_POLL_PACE_MS - 0.5);
+        size_t shortGaps = 0;
+        for (size_t i = 1; i < reads.size(); ++i)
+            shortGaps += (reads[i] - reads[i - 1]) * 2000 < MUTE_POLL_PACE_MS * frequency.QuadPart;
+        EXPECT_LE(shortGaps, reads.size() / 10);
+    }
+    EXPECT_TRUE(SimWritesSince(before).empty());
+}
+
+// Each of a few outside mute changes is paired with the program's write
+// that undoes it; returns the delays in milliseconds. The changes come from
+// another thread while the loop waits as the program's loop does, at random
+// points of the pace.
+std::vector<double> RestoreDelays(OutsideProgram& outside) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    std::vector<double> delays;
+    DWORD self = GetCurrentProcessId();
+    for (int change = 0; change < CHANGES; ++change) {
+        unsigned long long before = SimLogEnd();
+        std::atomic<bool> set(false);
+        std::thread other([&] {
+            Sleep(3 + change * 7 % 13);
+            outside.SetMute(0, 0);
+            set = true;
+        });
+        int exitCode = 0;
+        DWORD start = GetTickCount();
+        bool restored = false;
+        long long changed = 0;
+        while (!restored && GetTickCount() - start < HANDLED_TIMEOUT_MS) {
+            RunLoopPass(&exitCode, HANDLED_TIMEOUT_MS);
+            if (!set)
+                continue;
+            changed = 0;
+            for (const SimEvent& e : SimEventsSince(before)) {
+                if (e.device != 0 || e.call != SIM_CALL_SET_CONTROL_DETAILS || e.processId != self)
+                    continue;
+                if (e.value == 0 && changed == 0)
+                    changed = e.time;
+                else if (e.value == MUTED && changed != 0) {
+                    delays.push_back((e.time - changed) * 1000.0 / frequency.QuadPart);
+                    restored = true;
+                }
+            }
+        }
+        other.join();
+        if (!restored)
+            ADD_FAILURE() << "change " << change << " was not undone";
+    }
+    return delays;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+TEST_F(LoopPasses, ANotifiedMuteChangeIsUndoneAtOnceAnUnnotifiedOneWithinThePace) {
+    LockAllMuted();
+    {
+        // The notification ends the loop's wait: well within the half pace
+        // that a change coming at a random moment would wait for the poll.
+        CapturedOutput output;
+        std::vector<double> delays = RestoreDelays(outside);
+        EXPECT_LT(Median(delays), MUTE_POLL_PACE_MS / 2.0);
+        EXPECT_NE(output.Text().find("Mute state changed!"), std::string::npos);
+    }
+    // The echo of the last write back may still be on its way.
+    RunLoopFor(50);
+    SimSetNotify(0, FALSE);
+    CapturedOutput output;
+    std::vector<double> delays = RestoreDelays(outside);
+    // The next poll undoes it: within one pace on an idle machine; a busy
+    // one adds delays of its own, so a second pace is allowed here (a poll
+    // left to the system timer's tick, or none at all, still fails).
+    EXPECT_LE(Median(delays), 2.0 * MUTE_POLL_PACE_MS);
+    EXPECT_EQ(output.Text(), "") << "no notification came: the poll did it";
+    SimSetNotify(0, TRUE);
+}
+
+} // namespace
