@@ -58,11 +58,17 @@ MMRESULT OpenDeviceMixer(int device, DeviceLock& lock) {
         mixerOpen(&lock.mixer, static_cast<UINT>(device), reinterpret_cast<DWORD_PTR>(mainWindow),
                   0, MIXER_OBJECTF_WAVEIN | CALLBACK_WINDOW);
     if (result != MMSYSERR_NOERROR) {
-        DiagText("Failed to open mixer for ");
-        DiagSigned(device);
-        DiagText(": 0x");
-        DiagHex(result);
-        DiagEndLine();
+        // Opens that fail are tried again while the device is connected: a
+        // run of the same failure is told once. Until a handle is open the
+        // open's failure is the lock's read failure.
+        if (result != lock.readFailure) {
+            DiagText("Failed to open mixer for ");
+            DiagSigned(device);
+            DiagText(": 0x");
+            DiagHex(result);
+            DiagEndLine();
+        }
+        lock.readFailure = result;
         return result;
     }
     // A new handle: its failures are news again.
@@ -82,6 +88,10 @@ MMRESULT OpenDeviceMixer(int device, DeviceLock& lock) {
     // Looked up whether or not the volume control was found.
     FindControl(lock, query, MIXERCONTROL_CONTROLTYPE_MUTE, &lock.muteControlId, " mute control!");
     return MMSYSERR_NOERROR;
+}
+
+bool IsHeld(const DeviceLock& lock) {
+    return IsConnected(lock) && lock.mixer != nullptr;
 }
 
 void CloseDeviceMixer(DeviceLock& lock) {

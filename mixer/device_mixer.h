@@ -14,6 +14,10 @@ const DWORD LOCK_LINE_ID = 0xFFFF0000;
 // Returns 0 once the mixer is open (found or not), else mixerOpen's code.
 MMRESULT OpenDeviceMixer(int device, DeviceLock& lock);
 
+// Whether the lock's device is connected and its mixer open: only then can
+// its lock hold it.
+bool IsHeld(const DeviceLock& lock);
+
 // Closes the lock's mixer, if it is open, and forgets its handle: from then
 // on the calls below do nothing for this lock.
 void CloseDeviceMixer(DeviceLock& lock);

@@ -242,8 +242,9 @@ void DrawTab(const DRAWITEMSTRUCT& item) {
     } else if ((isSelected || !SelectedLockTabInView(selected)) && IsWindowVisible(closeButton)) {
         ShowWindow(closeButton, SW_HIDE);
     }
-    // A lock waiting for its device has its name greyed out.
-    bool waiting = IsDeviceIndex(device) && !IsConnected(DeviceLockTable[device]);
+    // A lock waiting for its device (not connected, or not open yet) has its
+    // name greyed out.
+    bool waiting = IsDeviceIndex(device) && !IsHeld(DeviceLockTable[device]);
     COLORREF textColor = waiting ? SetTextColor(item.hDC, GetSysColor(COLOR_GRAYTEXT)) : 0;
     DrawTextA(item.hDC, text, -1, &textRect,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);

@@ -190,9 +190,13 @@ MessageResult OnMixerChange(HMIXER mixer, DWORD controlId) {
     return OnMixerControlChange(mixer, controlId) ? PASS_ON : ANSWER_ZERO;
 }
 
-// A device that has a tab already (or is no device) is answered 0.
-MessageResult OnAddLock(LPARAM device) {
-    return AddLockTab(device) ? PASS_ON : ANSWER_ZERO;
+// A device that has a tab already (or is no device) is answered 0. A look
+// that is due comes first: the lock must open the device it was given.
+MessageResult OnAddLock(HWND window, LPARAM device) {
+    LookBeforeLocking(window);
+    bool added = AddLockTab(device);
+    LookAfterLocking(window, device);
+    return added ? PASS_ON : ANSWER_ZERO;
 }
 
 // The session is ending: the process will be ended without this window
@@ -268,7 +272,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         result = OnMixerChange(reinterpret_cast<HMIXER>(wParam), static_cast<DWORD>(lParam));
         break;
     case WM_TRAYICON: result = OnTrayIcon(window, LOWORD(lParam)); break;
-    case WM_ADDLOCK: result = OnAddLock(lParam); break;
+    case WM_ADDLOCK: result = OnAddLock(window, lParam); break;
     case WM_SYSCOMMAND: result = OnSysCommand(window, static_cast<UINT>(wParam)); break;
     case WM_ENDSESSION: result = OnEndSession(wParam != FALSE); break;
     case WM_ENTERMENULOOP:
@@ -278,6 +282,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_TIMER: result = OnTimer(window, wParam); break;
     case WM_DEVICECHANGE: result = OnDeviceChange(window, wParam); break;
     case WM_CHECKDEVICES: result = OnCheckDevices(window); break;
+    case WM_POWERBROADCAST: result = OnPowerBroadcast(window, wParam); break;
     case WM_DESTROY: result = OnDestroy(); break;
     default: result = OnRegisteredMessage(message); break;
     }
