@@ -57,7 +57,10 @@ void ActivateLock(int device) {
     // look, which opens the device it finds for it.
     if (!IsConnected(lock) || !DeviceIdStillNames(device))
         return;
-    OpenDeviceMixer(lock.waveInId, lock);
+    // A lock loaded as waiting may have been opened by a look already, before
+    // its tab came: it keeps that handle.
+    if (!lock.mixer)
+        OpenDeviceMixer(lock.waveInId, lock);
     // The mute switch is left to the poll pass after this batch of messages.
     if (lock.flags & LOCK_VOLUME)
         SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));

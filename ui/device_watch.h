@@ -20,7 +20,7 @@ const UINT DEVICE_SETTLE_MS = 200;
 // ...but never longer than this after the first notice of a burst, so that a
 // lock holds within a second of it: notices that keep coming (a flaky hub)
 // must not put the look off for ever.
-const UINT DEVICE_LOOK_DEADLINE_MS = 800;
+const UINT DEVICE_LOOK_DEADLINE_MS = 700;
 // A device that took longer still is found by a second look.
 const UINT DEVICE_RECHECK_MS = 3000;
 // A lock whose device is connected but did not open is tried again this

@@ -100,9 +100,13 @@ class DeviceJourney : public ::testing::Test {
         SimAddDevice(DESK_MIC);
         WriteFileBytes(config_, ConfigText({{HEADSET_MIC, true, 60, true, true}}));
         HWND window = Start(kestrune, "/tray");
-        if (window && !WaitUntil([&] { return FindControl(window, IDC_CREDITS) != nullptr; }))
+        if (!window || !WaitUntil([&] { return FindControl(window, IDC_CREDITS) != nullptr; }))
             return nullptr;
-        return window && LoopPassesGoneBy(window) ? window : nullptr;
+        // The load is over once the waiting lock has its tab.
+        HWND tabs = FindMainControls(window).tabs;
+        if (!WaitUntil([&] { return TabTexts(tabs) == Strip({HEADSET_MIC, "+"}); }))
+            return nullptr;
+        return LoopPassesGoneBy(window) ? window : nullptr;
     }
 
     HWND Start(KestruneProcess& kestrune, const std::string& arguments = "") {
@@ -434,11 +438,13 @@ TEST_F(DeviceJourney, ANoticeStreamStillGivesALookWithinASecond) {
     DWORD held = 0;
     for (DWORD now = first; now - first < 3000; now = GetTickCount()) {
         SimAnnounceDeviceChange();
+
         for (DWORD notice = now; GetTickCount() - notice < 100; Sleep(5))
             if (!held && HeldAt(1, 60, true))
                 held = GetTickCount() - first;
     }
     printf("held %lu ms after the first notice of the stream\n", held);
+
     EXPECT_NE(held, 0u) << "not held during the stream";
     EXPECT_LE(held, HOLD_GOAL_MS);
     EXPECT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }));

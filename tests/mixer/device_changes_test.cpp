@@ -192,6 +192,21 @@ TEST_F(DeviceChanges, IdenticalDevicesAreToldApartByTheirHandles) {
                              "Device connected: Twin Mic\r\n");
 }
 
+// A lock loaded as waiting whose device arrives before its tab is made: the
+// look opens it, and making the tab keeps that one handle.
+TEST_F(DeviceChanges, ALockOpenedByALookBeforeItsTabKeepsItsOneHandle) {
+    ASSERT_EQ(SimRemoveDevice(HEADSET), 0);
+    EXPECT_EQ(RescanCaptureDevices(), DEVICES_CHANGED);
+    DeviceLockTable[HEADSET].flags = LOCK_VOLUME | LOCK_ACTIVE;
+    DeviceLockTable[HEADSET].lockedVolume = PercentToLevel(HELD_PERCENT);
+    int back = SimAddDevice("USB Headset Mic");
+    EXPECT_EQ(RescanCaptureDevices(), DEVICES_CHANGED);
+    ASSERT_EQ(OpenHandles(back), 1);
+    ActivateLock(HEADSET);
+    EXPECT_EQ(OpenHandles(back), 1);
+    EXPECT_EQ(SimGetVolume(back), LevelOf(HELD_PERCENT));
+}
+
 // A device listed before the picked one arrives before the look: the id the
 // record had names another device now. The lock opens nothing until the look
 // gives it its device.
