@@ -1,7 +1,8 @@
 // Another process posts and sends Kestrune's main window (and the controls
 // that forward to it) random WM_ADDLOCK, WM_COMMAND, WM_HSCROLL,
-// MM_MIXM_CONTROL_CHANGE, WM_TRAYICON, WM_DEVICECHANGE, WM_CHECKDEVICES and
-// WM_POWERBROADCAST messages while four locks are active.
+// MM_MIXM_CONTROL_CHANGE, WM_TRAYICON, WM_DEVICECHANGE and WM_POWERBROADCAST
+// messages, and WM_USER + 3 (once a request for a look, which no part of the
+// program posts any more), while four locks are active.
 //
 // Left out, because they open a modal loop that would wait for a user: the
 // tray icon's button-down notifications (the popup menu) and the About
@@ -148,11 +149,11 @@ class ForgedMessages : public ::testing::Test {
             break;
         }
         case 4: {
-            // The device watch's messages: a notice, a failed call's hint, a
-            // power event (a resume writes every held value again). Notices
+            // The device watch's messages: a notice, the old hint of a failed
+            // call, a power event (a resume writes every held value again). Notices
             // whose lParam points to a record (bit 0x8000 of the event) are
             // left out: the system posts them to no other process.
-            const UINT messages[] = {WM_DEVICECHANGE, WM_CHECKDEVICES, WM_POWERBROADCAST};
+            const UINT messages[] = {WM_DEVICECHANGE, WM_USER + 3, WM_POWERBROADCAST};
             f.message = messages[rng.Below(3)];
             const WPARAM events[] = {DBT_DEVNODES_CHANGED, PBT_APMRESUMEAUTOMATIC,
                                      PBT_APMRESUMESUSPEND, PBT_APMSUSPEND,
