@@ -66,6 +66,12 @@ void ActivateLock(int device) {
         SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
 }
 
+void DeactivateLock(int device) {
+    DeviceLock& lock = DeviceLockTable[device];
+    lock.flags &= ~LOCK_ACTIVE;
+    CloseDeviceMixer(lock);
+}
+
 namespace {
 
 // Both held values to the device, whatever it shows now.

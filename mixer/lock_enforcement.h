@@ -21,6 +21,10 @@ void SetLockPageView(const LockPageView* view);
 // it waits for the next look at the device set.
 void ActivateLock(int device);
 
+// Ends the lock of a device whose tab was closed: only the active mark goes,
+// and its mixer is closed. A later lock of the device resumes the rest.
+void DeactivateLock(int device);
+
 // The device of a record has arrived (new, or back) under its current id: a
 // lock waiting for it opens its mixer and writes the held volume and mute
 // state at once. Nothing happens for a device without a lock. Returns the

@@ -3,6 +3,7 @@
 #include <dbt.h>
 
 #include "core/device_lock.h"
+#include "core/process_handles.h"
 #include "mixer/capture_devices.h"
 #include "mixer/device_mixer.h"
 #include "mixer/lock_enforcement.h"
@@ -55,9 +56,7 @@ void Look(HWND window) {
     if (look == DEVICES_UNCHANGED)
         return;
     RepaintLockTabs();
-    DeviceLock* shown = SelectedLock();
-    if (shown)
-        ShowLockPage(*shown);
+    ShowSelectedLockPage();
     RefreshNewLockDialog();
 }
 
@@ -66,6 +65,14 @@ void LookAndRecheck(HWND window) {
     Look(window);
     SetTimer(window, DEVICE_RECHECK_TIMER, DEVICE_RECHECK_MS, nullptr);
 }
+
+// A call that failed as on a gone device: the device may have gone and come
+// back between two notices, so the look is the full one, second look and all.
+void OnDeviceGone() {
+    ScheduleLook(mainWindow);
+}
+
+const DeviceGoneListener DEVICE_GONE = {OnDeviceGone};
 
 } // namespace
 
@@ -87,11 +94,12 @@ MessageResult OnDeviceChange(HWND window, WPARAM event) {
     return PASS_ON;
 }
 
-// A call that failed as on a gone device: the device may have gone and come
-// back between two notices, so the look is the full one, second look and all.
-MessageResult OnCheckDevices(HWND window) {
-    ScheduleLook(window);
-    return ANSWER_ZERO;
+void StartDeviceWatch() {
+    SetDeviceGoneListener(&DEVICE_GONE);
+}
+
+void StopDeviceWatch() {
+    SetDeviceGoneListener(nullptr);
 }
 
 MessageResult OnPowerBroadcast(HWND window, WPARAM event) {
@@ -105,16 +113,18 @@ MessageResult OnPowerBroadcast(HWND window, WPARAM event) {
     return PASS_ON;
 }
 
-void OnDeviceTimer(HWND window, UINT_PTR timer) {
-    if (timer == DEVICE_SETTLE_TIMER) {
-        LookAndRecheck(window);
-    } else if (timer == DEVICE_RECHECK_TIMER) {
-        KillTimer(window, DEVICE_RECHECK_TIMER);
-        Look(window);
-    } else if (timer == DEVICE_RETRY_TIMER) {
-        KillTimer(window, DEVICE_RETRY_TIMER);
-        Look(window);
-    }
+void OnDeviceSettleTimer(HWND window) {
+    LookAndRecheck(window);
+}
+
+void OnDeviceRecheckTimer(HWND window) {
+    KillTimer(window, DEVICE_RECHECK_TIMER);
+    Look(window);
+}
+
+void OnDeviceRetryTimer(HWND window) {
+    KillTimer(window, DEVICE_RETRY_TIMER);
+    Look(window);
 }
 
 void LookBeforeLocking(HWND window) {

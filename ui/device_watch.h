@@ -8,12 +8,8 @@
 #include <windows.h>
 
 #include "ui/message_result.h"
+#include "ui/timers.h"
 
-// The main window's timers for it; 1 and 2 are the modal poll's and the tray
-// icon's.
-const UINT_PTR DEVICE_SETTLE_TIMER = 3;
-const UINT_PTR DEVICE_RECHECK_TIMER = 4;
-const UINT_PTR DEVICE_RETRY_TIMER = 5;
 // Notices come in bursts, and an audio device may appear a moment after
 // its device node: the look waits until they have been quiet this long...
 const UINT DEVICE_SETTLE_MS = 200;
@@ -33,13 +29,17 @@ UINT DeviceLookDelay(DWORD sinceFirst);
 
 // WM_DEVICECHANGE: the system says the set of devices has changed.
 MessageResult OnDeviceChange(HWND window, WPARAM event);
-// WM_CHECKDEVICES: a mixer call failed as calls on a gone device do.
-MessageResult OnCheckDevices(HWND window);
+// From the main window's creation to its destruction, a mixer call that
+// fails as calls on a gone device do asks for a look, as a notice does.
+void StartDeviceWatch();
+void StopDeviceWatch();
 // WM_POWERBROADCAST: on a resume from sleep, a look at once, then every held
 // lock writes its values again.
 MessageResult OnPowerBroadcast(HWND window, WPARAM event);
-// WM_TIMER; a timer that is not the watch's is left alone.
-void OnDeviceTimer(HWND window, UINT_PTR timer);
+// The ticks of the watch's timers (ui/timers.h).
+void OnDeviceSettleTimer(HWND window);
+void OnDeviceRecheckTimer(HWND window);
+void OnDeviceRetryTimer(HWND window);
 
 // Before a lock is added (WM_ADDLOCK): a look that is due runs first, so that
 // the lock opens the device it was given and not one that took its number.

@@ -121,6 +121,12 @@ DeviceLock* SelectedLock() {
     return IsDeviceIndex(device) ? &DeviceLockTable[device] : nullptr;
 }
 
+void ShowSelectedLockPage() {
+    DeviceLock* shown = SelectedLock();
+    if (shown)
+        ShowLockPage(*shown);
+}
+
 void InsertInitialTabs() {
     InsertTab(0, WELCOME_TAB_TEXT, NO_DEVICE);
     InsertTab(1, PLUS_TAB_TEXT, NO_DEVICE);
@@ -163,10 +169,7 @@ void CloseLockTab() {
         return;
     SendMessageA(Tabs(), TCM_DELETEITEM, selected, 0);
 
-    // Only the active mark goes: a later lock of the device resumes the rest.
-    DeviceLock& lock = DeviceLockTable[device];
-    lock.flags &= ~LOCK_ACTIVE;
-    CloseDeviceMixer(lock);
+    DeactivateLock(device);
 
     bool welcome = TabCount() == 1;
     if (welcome) {
@@ -176,11 +179,8 @@ void CloseLockTab() {
     if (selected > 0)
         --selected;
     SelectTab(selected);
-    if (!welcome) {
-        DeviceLock* shown = SelectedLock();
-        if (shown)
-            ShowLockPage(*shown);
-    }
+    if (!welcome)
+        ShowSelectedLockPage();
     RepaintTabs();
 }
 

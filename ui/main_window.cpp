@@ -12,6 +12,7 @@
 #include "ui/lock_tabs.h"
 #include "ui/message_result.h"
 #include "ui/new_lock_dialog.h"
+#include "ui/timers.h"
 #include "ui/top_level_window.h"
 #include "ui/tray_icon.h"
 
@@ -80,10 +81,9 @@ void SetFont(int id, HFONT font) {
 // What the lock enforcement shows on the page of the selected lock.
 const LockPageView PAGE_VIEW = {SelectedDeviceIndex, ShowPageVolume, ShowPageMuted};
 
-// The timer that runs the mute poll while a modal loop keeps the main loop
-// from it; the shortest period a timer has (the system rounds it up to its
-// own tick).
-const UINT_PTR MODAL_POLL_TIMER = 1;
+// The period of MODAL_POLL_TIMER, which runs the mute poll while a modal loop
+// keeps the main loop from it: the shortest a timer has (the system rounds
+// it up to its own tick).
 const UINT MODAL_POLL_MS = 10;
 
 void StartModalPoll() {
@@ -126,6 +126,7 @@ MessageResult OnCreate(HWND window) {
     CreateTrayMenu();
     SetLockPageView(&PAGE_VIEW);
     SetModalLoopWatch(&MODAL_POLL);
+    StartDeviceWatch();
     registeredMessages.taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
     return ANSWER_ZERO;
 }
@@ -218,7 +219,9 @@ MessageResult OnTimer(HWND window, UINT_PTR timer) {
             PollMuteLocks();
         break;
     case TRAY_RETRY_TIMER: OnTrayRetryTimer(); break;
-    default: OnDeviceTimer(window, timer); break;
+    case DEVICE_SETTLE_TIMER: OnDeviceSettleTimer(window); break;
+    case DEVICE_RECHECK_TIMER: OnDeviceRecheckTimer(window); break;
+    case DEVICE_RETRY_TIMER: OnDeviceRetryTimer(window); break;
     }
     return PASS_ON;
 }
@@ -236,6 +239,7 @@ MessageResult OnDestroy() {
     // Nothing is shown any more, and no timer of this window can run.
     SetLockPageView(nullptr);
     SetModalLoopWatch(nullptr);
+    StopDeviceWatch();
     // The controls go with the window: the last loop pass must not send to
     // their handles, which other windows may get.
     for (HWND& control : controlWindows)
@@ -281,7 +285,6 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_EXITSIZEMOVE: result = OnExitModalLoop(); break;
     case WM_TIMER: result = OnTimer(window, wParam); break;
     case WM_DEVICECHANGE: result = OnDeviceChange(window, wParam); break;
-    case WM_CHECKDEVICES: result = OnCheckDevices(window); break;
     case WM_POWERBROADCAST: result = OnPowerBroadcast(window, wParam); break;
     case WM_DESTROY: result = OnDestroy(); break;
     default: result = OnRegisteredMessage(message); break;
