@@ -498,3 +498,24 @@ TEST_F(DeviceJourney, AfterAResumeEveryLockIsWrittenAgain) {
     }
     Close(kestrune, window);
 }
+
+// The headset goes and comes back at its place with no notice from the
+// system: the failed read of its dead handle alone brings the lock back.
+TEST_F(DeviceJourney, AFailedReadAloneBringsALockBackToItsDevice) {
+    SimAddDevice(DESK_MIC);
+    SimAddDevice(HEADSET_MIC);
+    WriteFileBytes(config_, ConfigText({{HEADSET_MIC, true, 60, true, true}}));
+    KestruneProcess kestrune;
+    HWND window = Start(kestrune);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }));
+    ASSERT_EQ(SimRemoveDevice(1), 0);
+    ASSERT_EQ(SimInsertDeviceWithVolume(1, HEADSET_MIC, 65535), 1);
+    DWORD replugged = GetTickCount();
+    EXPECT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }, 3000)) << "the dead handle was kept";
+    printf("held %lu ms after the silent replug\n", GetTickCount() - replugged);
+    EXPECT_TRUE(LoopPassesGoneBy(window));
+    EXPECT_EQ(OpenHandles(1), 1);
+    EXPECT_EQ(SimOrphanHandles(), 0);
+    Close(kestrune, window);
+}

@@ -290,3 +290,20 @@ TEST_F(DeviceWatch, AnOpenThatFailsIsTriedAgainWithoutANotice) {
     printf("held %lu ms after the device answered\n", GetTickCount() - cleared);
     EXPECT_TRUE(RunLoopUntil([] { return !NoticeShown(); }, 500));
 }
+
+// Unplugged and plugged in again at its place with no notice from the
+// system: the poll's read fails as on a gone device, and that alone asks for
+// the full look, which opens the device again and holds it.
+TEST_F(DeviceWatch, AFailedCallAloneBringsALockBackToItsDevice) {
+    LockHeadset();
+    ASSERT_EQ(SimRemoveDevice(HEADSET), 0);
+    ASSERT_EQ(SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535), HEADSET);
+    DWORD replugged = GetTickCount();
+    EXPECT_TRUE(RunLoopUntil([] { return HeadsetHeldAt(HEADSET); }, HELD_WITHIN_MS))
+        << "the dead handle was kept";
+    printf("held %lu ms after the silent replug\n", GetTickCount() - replugged);
+    EXPECT_TRUE(RunLoopUntil([] { return SimOrphanHandles() == 0; }, 500));
+    SimDeviceInfo info = {};
+    ASSERT_EQ(SimGetDevice(HEADSET, &info), 0);
+    EXPECT_EQ(info.openHandles, 1);
+}
