@@ -101,12 +101,14 @@ void FreeDeviceSet(DeviceSet& set) {
 }
 
 // Step 1: every device's name and mixer id. A device whose line query fails
-// is left out of this look. False when the count changed meanwhile: the
-// names may then belong to two different sets, and nothing is taken over.
+// as on a gone device is left out of this look; one that fails otherwise
+// gets the name the query leaves, as at start-up (some drivers never answer
+// it). False when the count changed meanwhile: the names may then belong to
+// two different sets, and nothing is taken over.
 bool ReadDeviceNames(DeviceSet& set) {
     MIXERLINEA line = WaveInLineQuery();
     for (int id = 0; id < set.count; ++id) {
-        bool answered = ReadDeviceName(id, line, set.names[id]) == MMSYSERR_NOERROR;
+        bool answered = !DeviceHasGone(ReadDeviceName(id, line, set.names[id]));
         set.recordOf[id] = answered ? NO_RECORD : LEFT_OUT;
         HMIXEROBJ object = reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(id));
         if (mixerGetID(object, &set.mixerIds[id], MIXER_OBJECTF_WAVEIN) != MMSYSERR_NOERROR)
@@ -258,7 +260,7 @@ bool DeviceIdStillNames(int record) {
         return false;
     DeviceName name = "";
     MIXERLINEA line = WaveInLineQuery();
-    return ReadDeviceName(lock.waveInId, line, name) == MMSYSERR_NOERROR &&
+    return !DeviceHasGone(ReadDeviceName(lock.waveInId, line, name)) &&
            strcmp(name, lock.deviceName) == 0;
 }
 

@@ -25,8 +25,8 @@ enum DeviceLook {
 // device went is closed); the devices left are matched to the records left by
 // name; records of devices that went are marked not connected; devices that
 // came back or are new get their current ids, and a lock waiting for its
-// device holds it at once. A device whose name cannot be read is left out:
-// it gets no record and no lock moves to it. A lock whose device is connected
+// device holds it at once. A device whose line query fails as on a gone
+// device is left out: it gets no record and no lock moves to it. A lock whose device is connected
 // but whose open failed is tried again. One line per arrival and departure.
 DeviceLook RescanCaptureDevices();
 

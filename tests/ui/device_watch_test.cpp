@@ -246,7 +246,7 @@ TEST_F(DeviceWatch, TheSecondLookTakesOverWhatSettledLate) {
         int back = -1;
         if (lateName) {
             back = SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535);
-            SimSetFault(back, SIM_FAULT_LINE, MMSYSERR_NOTENABLED);
+            SimSetFault(back, SIM_FAULT_LINE, MMSYSERR_NODRIVER);
         }
         SimAnnounceDeviceChange();
         ASSERT_TRUE(RunLoopUntil([] { return deviceCount == 4; }, LOOK_TIMEOUT_MS));
