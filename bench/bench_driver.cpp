@@ -45,6 +45,10 @@ const DWORD START_TIMEOUT_MS = 30000;
 const DWORD EXIT_TIMEOUT_MS = 15000;
 const DWORD SETTLE_MS = 2000;
 const int ARRIVALS = 10;
+// Notice streams: one notice this often, for at most this long, this many.
+const double STREAM_NOTICE_MS = 100;
+const double STREAM_MS = 3000;
+const int STREAMS = 5;
 // The most a device's arrival may take to be held; one that takes longer is
 // counted as missed.
 const DWORD ARRIVAL_TIMEOUT_MS = 5000;
@@ -300,15 +304,13 @@ struct Arrivals {
 // resets it, and the system tells every window: from that notice to the held
 // level on the device. The device watch's settle is part of it by design.
 // Kestrune starts in the tray, so that no box tells of the absent device.
-Arrivals ArrivalDelays(int arrivals) {
-    Arrivals result;
+// Kestrune started in the tray with "Bench Mic 1" connected and a lock that
+// waits for "Bench Mic 2"; false when its window did not come.
+bool StartWaitingForTheSecondMic(Child& kestrune) {
     ResetDevices(1);
     WriteText(workDir + "\\config.ini", Config(2, true, false, false));
-    Child kestrune;
-    if (!Start(kestrune, "Kestrune.exe", "/tray")) {
-        Finish(kestrune);
-        return result;
-    }
+    if (!Start(kestrune, "Kestrune.exe", "/tray"))
+        return false;
     DWORD begin = GetTickCount();
     while (!kestrune.window && GetTickCount() - begin < START_TIMEOUT_MS) {
         HWND window = FindWindowA(KESTRUNE_CLASS, nullptr);
@@ -319,6 +321,16 @@ Arrivals ArrivalDelays(int arrivals) {
         Sleep(1);
     }
     Sleep(SETTLE_MS);
+    return kestrune.window != nullptr;
+}
+
+Arrivals ArrivalDelays(int arrivals) {
+    Arrivals result;
+    Child kestrune;
+    if (!StartWaitingForTheSecondMic(kestrune)) {
+        Finish(kestrune);
+        return result;
+    }
     std::vector<double> delays;
     for (int i = 0; i < arrivals && kestrune.window; ++i) {
         int device = SimAddDevice("Bench Mic 2");
@@ -336,6 +348,48 @@ Arrivals ArrivalDelays(int arrivals) {
         SimAnnounceDeviceChange();
         if (!WaitForClose(kestrune.info.dwProcessId, mark))
             ++result.missed;
+    }
+    Finish(kestrune);
+    result.stats = Summarise(delays);
+    return result;
+}
+
+// The same arrival during a stream of notices, one every STREAM_NOTICE_MS
+// for up to STREAM_MS (a flaky hub): from the first notice to the held level,
+// while the notices keep coming. The device watch's deadline is the floor.
+Arrivals StreamLookDelays(int streams) {
+    Arrivals result;
+    Child kestrune;
+    if (!StartWaitingForTheSecondMic(kestrune)) {
+        Finish(kestrune);
+        return result;
+    }
+    std::vector<double> delays;
+    for (int i = 0; i < streams && kestrune.window; ++i) {
+        int device = SimInsertDeviceWithVolume(1, "Bench Mic 2", 0);
+        long long first = Now();
+        long long held = 0;
+        long long lastNotice = 0;
+        for (long long now = first; Ms(now - first) < STREAM_MS && !held; now = Now()) {
+            if (!lastNotice || Ms(now - lastNotice) >= STREAM_NOTICE_MS) {
+                SimAnnounceDeviceChange();
+                lastNotice = now;
+            }
+            if (SimGetVolume(device) == HeldLevel())
+                held = Now();
+            Sleep(1);
+        }
+        if (held)
+            delays.push_back(Ms(held - first));
+        else
+            ++result.missed;
+        unsigned long long mark = SimLogEnd();
+        SimRemoveDevice(device);
+        SimAnnounceDeviceChange();
+        if (!WaitForClose(kestrune.info.dwProcessId, mark))
+            ++result.missed;
+        // The next stream starts a burst of its own.
+        Sleep(DEVICE_RECHECK_MS + 500);
     }
     Finish(kestrune);
     result.stats = Summarise(delays);
@@ -787,6 +841,17 @@ void CopyBeside(const char* name) {
 
 } // namespace
 
+// Against the device watch's deadline for a look after the first notice.
+void PrintStreamLookRows() {
+    Arrivals stream = StreamLookDelays(STREAMS);
+    Row("look during a notice stream, median", stream.stats.median, DEVICE_LOOK_DEADLINE_MS, "ms",
+        "within 1000 ms");
+    Row("look during a notice stream, max", stream.stats.max, DEVICE_LOOK_DEADLINE_MS, "ms",
+        "within 1000 ms");
+    printf("  (%zu streams held of %d, %d missed; a notice every %.0f ms)\n", stream.stats.count,
+           STREAMS, stream.missed, STREAM_NOTICE_MS);
+}
+
 int main(int argc, char** argv) {
     int changes = 1000, starts = 5, idleSeconds = 0;
     std::string sync, kestrune;
@@ -857,9 +922,10 @@ int main(int argc, char** argv) {
     Arrivals arrival = ArrivalDelays(ARRIVALS);
     Row("device arrival to held, median", arrival.stats.median, DEVICE_SETTLE_MS, "ms",
         "within 1000 ms");
-    Row("device arrival to held, max", arrival.stats.max, DEVICE_SETTLE_MS, "ms", "");
+    Row("device arrival to held, max", arrival.stats.max, DEVICE_SETTLE_MS, "ms", "within 1000 ms");
     printf("  (%zu arrivals held of %d, %d missed)\n", arrival.stats.count, ARRIVALS,
            arrival.missed);
+    PrintStreamLookRows();
     Row("bare loop with Sleep(1), dispatch p99", sleeping.stats.p99, floor.stats.p99, "ms", "");
 
     MuteFigures mute = MuteRestore(false);

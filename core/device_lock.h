@@ -1,8 +1,10 @@
 // The table of device locks: one record per capture device seen during this
-// run, shared by every part of the program. At start record i is wave-input
-// device i; devices that arrive later with a new name get records after
-// them. A record never moves, so its index names the device for the whole
-// run, while its wave-input id follows the system's numbering.
+// run, and one per lock of config.ini whose device is not connected at the
+// start, shared by every part of the program. At start record i is
+// wave-input device i; the file's waiting locks, and devices that arrive
+// later with a new name, get records after them. A record never moves in the
+// order, so its index names the device for the whole run, while its
+// wave-input id follows the system's numbering.
 #pragma once
 
 #include <windows.h>
@@ -44,9 +46,9 @@ struct DeviceLock {
     int waveInId;
 };
 
-// Created by the device enumeration at start-up, grown as devices arrive,
-// never freed. It may move in memory when it grows: hold an index across
-// anything that may add a record, not a pointer.
+// Created by the device enumeration at start-up, grown by the file's waiting
+// locks and as devices arrive, never freed. It may move in memory when it
+// grows: hold an index across anything that may add a record, not a pointer.
 extern DeviceLock* DeviceLockTable;
 extern int deviceCount; // records, connected or not
 

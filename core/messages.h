@@ -6,6 +6,3 @@
 // Asks the main window to add and activate the lock of the device in lParam.
 // Always posted, never sent.
 const UINT WM_ADDLOCK = WM_USER + 2;
-// Asks the main window to look at the device set again soon: a mixer call
-// failed as calls on a device that has gone do.
-const UINT WM_CHECKDEVICES = WM_USER + 3;

@@ -36,7 +36,28 @@ void ReportDevice(const char* event, const char* name) {
     DiagEndLine();
 }
 
-bool TakenEarlier(const int* recordOf, int count, int record) {
+// The record of each wave-input id in a look: a record, or one of these.
+const int NO_RECORD = -1; // not matched yet, or a name no free record holds
+const int LEFT_OUT = -2;  // the device did not answer: no record moves to it
+
+// mixerGetID's answer for an id that gave none.
+const UINT NO_MIXER_ID = static_cast<UINT>(-1);
+
+struct {
+    // The device count of the last look that was taken over (or of the
+    // start): an id is trusted only while the count is the same.
+    int lastCount;
+} captureDevices = {};
+
+// One look at the device set, by wave-input id.
+struct DeviceSet {
+    int count;
+    DeviceName* names;
+    UINT* mixerIds;
+    int* recordOf;
+};
+
+bool Taken(const int* recordOf, int count, int record) {
     for (int i = 0; i < count; ++i)
         if (recordOf[i] == record)
             return true;
@@ -51,7 +72,8 @@ void Depart(int record) {
 }
 
 // False when the device went again before its lock could open it: it then
-// counts as not connected, and arrives at the next look.
+// counts as not connected, and arrives at the next look. An open that fails
+// otherwise leaves it connected without a mixer, for a later look to retry.
 bool Arrive(int record, int waveInId) {
     DeviceLockTable[record].waveInId = waveInId;
     ReportDevice("Device connected: ", DeviceLockTable[record].deviceName);
@@ -60,6 +82,124 @@ bool Arrive(int record, int waveInId) {
         return true;
     DeviceLockTable[record].waveInId = NO_WAVE_IN;
     return false;
+}
+
+// The arrays of one look, in one block; false when there is no memory.
+bool AllocateDeviceSet(DeviceSet& set, int count) {
+    set.count = count;
+    size_t entries = count > 0 ? static_cast<size_t>(count) : 1;
+    set.names = static_cast<DeviceName*>(calloc(entries, sizeof(DeviceName)));
+    set.mixerIds = static_cast<UINT*>(calloc(entries, sizeof(UINT)));
+    set.recordOf = static_cast<int*>(calloc(entries, sizeof(int)));
+    return set.names && set.mixerIds && set.recordOf;
+}
+
+void FreeDeviceSet(DeviceSet& set) {
+    free(set.names);
+    free(set.mixerIds);
+    free(set.recordOf);
+}
+
+// Step 1: every device's name and mixer id. A device whose line query fails
+// as on a gone device is left out of this look; one that fails otherwise
+// gets the name the query leaves, as at start-up (some drivers never answer
+// it). False when the count changed meanwhile: the names may then belong to
+// two different sets, and nothing is taken over.
+bool ReadDeviceNames(DeviceSet& set) {
+    MIXERLINEA line = WaveInLineQuery();
+    for (int id = 0; id < set.count; ++id) {
+        bool answered = !DeviceHasGone(ReadDeviceName(id, line, set.names[id]));
+        set.recordOf[id] = answered ? NO_RECORD : LEFT_OUT;
+        HMIXEROBJ object = reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(id));
+        if (mixerGetID(object, &set.mixerIds[id], MIXER_OBJECTF_WAVEIN) != MMSYSERR_NOERROR)
+            set.mixerIds[id] = NO_MIXER_ID;
+    }
+    return static_cast<int>(waveInGetNumDevs()) == set.count;
+}
+
+// The wave-input id whose mixer a handle is on, or -1.
+int WaveInIdOfHandle(const DeviceSet& set, HMIXER mixer) {
+    UINT mixerId = NO_MIXER_ID;
+    if (mixerGetID(reinterpret_cast<HMIXEROBJ>(mixer), &mixerId, MIXER_OBJECTF_HMIXER) !=
+        MMSYSERR_NOERROR)
+        return -1;
+    for (int id = 0; id < set.count; ++id)
+        if (mixerId != NO_MIXER_ID && set.mixerIds[id] == mixerId)
+            return id;
+    return -1;
+}
+
+// Step 2: a handle belongs to the device it is on now, whatever its name:
+// two devices of one name are told apart by their handles. A handle that is
+// on no device of the set (its device went, maybe to come back under the
+// same name and place), or on a device that an earlier handle holds, is
+// closed; its record is matched by name like one that never had a handle.
+bool TieHandles(DeviceSet& set) {
+    bool changed = false;
+    for (int record = 0; record < deviceCount; ++record) {
+        DeviceLock& lock = DeviceLockTable[record];
+        if (!lock.mixer)
+            continue;
+        int id = WaveInIdOfHandle(set, lock.mixer);
+        if (id >= 0 && set.recordOf[id] < 0) {
+            set.recordOf[id] = record;
+            continue;
+        }
+        if (IsConnected(lock))
+            Depart(record);
+        else
+            ReleaseDepartedLock(lock);
+        changed = true;
+    }
+    return changed;
+}
+
+// Step 3: the records of devices that went.
+bool DepartUnmatched(const DeviceSet& set) {
+    bool changed = false;
+    for (int record = 0; record < deviceCount; ++record) {
+        if (IsConnected(DeviceLockTable[record]) && !Taken(set.recordOf, set.count, record)) {
+            Depart(record);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Step 4: devices that came (back), new names, and every record's id now. A
+// lock whose device is connected but not open yet (its open failed) is tried
+// again. Sets *settled to false when a device went again as it was opened.
+bool ArriveMatched(const DeviceSet& set, bool* settled) {
+    bool changed = false;
+    for (int id = 0; id < set.count; ++id) {
+        int record = set.recordOf[id];
+        if (record == LEFT_OUT)
+            continue;
+        if (record == NO_RECORD) {
+            // A name never seen in this run: a record of its own, no lock.
+            record = AddDeviceRecord(set.names[id], NO_WAVE_IN);
+            if (record < 0) {
+                *settled = false;
+                continue;
+            }
+            *settled = Arrive(record, id) && *settled;
+            changed = true;
+            continue;
+        }
+        DeviceLock& lock = DeviceLockTable[record];
+        if (!IsConnected(lock)) {
+            *settled = Arrive(record, id) && *settled;
+            changed = true;
+            continue;
+        }
+        lock.waveInId = id;
+        if ((lock.flags & LOCK_ACTIVE) && !lock.mixer) {
+            MMRESULT opened = HoldArrivedLock(lock);
+            *settled = !DeviceHasGone(opened) && *settled;
+            changed = changed || lock.mixer != nullptr;
+        }
+    }
+    return changed;
 }
 
 } // namespace
@@ -73,6 +213,7 @@ bool EnumerateCaptureDevices() {
         DiagEndLine();
         return false;
     }
+    captureDevices.lastCount = deviceCount;
     if (deviceCount == 0)
         MessageBoxA(nullptr, "Warning!\r\nNo wave input devices found!", PRODUCT_NAME,
                     MB_ICONWARNING);
@@ -99,10 +240,11 @@ bool EnumerateCaptureDevices() {
 void MatchDevicesToRecords(const char (*names)[DEVICE_NAME_SIZE], int count,
                            const DeviceLock* records, int recordCount, int* recordOf) {
     for (int id = 0; id < count; ++id) {
-        recordOf[id] = -1;
+        if (recordOf[id] != NO_RECORD)
+            continue;
         for (int record = 0; record < recordCount; ++record) {
             if (strcmp(records[record].deviceName, names[id]) == 0 &&
-                !TakenEarlier(recordOf, id, record)) {
+                !Taken(recordOf, count, record)) {
                 recordOf[id] = record;
                 break;
             }
@@ -110,66 +252,32 @@ void MatchDevicesToRecords(const char (*names)[DEVICE_NAME_SIZE], int count,
     }
 }
 
-DeviceLook RescanCaptureDevices(bool checkHandles) {
-    int count = static_cast<int>(waveInGetNumDevs());
-    DeviceName* names = static_cast<DeviceName*>(calloc(count > 0 ? count : 1, sizeof(DeviceName)));
-    int* recordOf = static_cast<int*>(calloc(count > 0 ? count : 1, sizeof(int)));
-    if (!names || !recordOf) {
-        free(names);
-        free(recordOf);
-        return DEVICES_UNSETTLED;
-    }
-    // Names read while devices come and go may belong to two different sets:
-    // such a look is not taken over.
-    bool settled = true;
+bool DeviceIdStillNames(int record) {
+    const DeviceLock& lock = DeviceLockTable[record];
+    if (!IsConnected(lock))
+        return true;
+    if (static_cast<int>(waveInGetNumDevs()) != captureDevices.lastCount)
+        return false;
+    DeviceName name = "";
     MIXERLINEA line = WaveInLineQuery();
-    for (int id = 0; id < count; ++id)
-        settled = !DeviceHasGone(ReadDeviceName(id, line, names[id])) && settled;
-    settled = settled && static_cast<int>(waveInGetNumDevs()) == count;
-    if (!settled) {
-        free(names);
-        free(recordOf);
-        return DEVICES_UNSETTLED;
-    }
-    MatchDevicesToRecords(names, count, DeviceLockTable, deviceCount, recordOf);
+    return !DeviceHasGone(ReadDeviceName(lock.waveInId, line, name)) &&
+           strcmp(name, lock.deviceName) == 0;
+}
 
-    bool changed = false;
-    // Departures first, so that no two records ever hold the same id.
-    int known = deviceCount;
-    for (int record = 0; record < known; ++record) {
-        if (IsConnected(DeviceLockTable[record]) && !TakenEarlier(recordOf, count, record)) {
-            Depart(record);
-            changed = true;
-        }
+DeviceLook RescanCaptureDevices() {
+    DeviceSet set = {};
+    DeviceLook look = DEVICES_UNSETTLED;
+    if (AllocateDeviceSet(set, static_cast<int>(waveInGetNumDevs())) && ReadDeviceNames(set)) {
+        bool settled = true;
+        bool changed = TieHandles(set);
+        MatchDevicesToRecords(set.names, set.count, DeviceLockTable, deviceCount, set.recordOf);
+        // Departures first, so that no two records ever hold the same id.
+        changed = DepartUnmatched(set) || changed;
+        changed = ArriveMatched(set, &settled) || changed;
+        captureDevices.lastCount = set.count;
+        if (settled)
+            look = changed ? DEVICES_CHANGED : DEVICES_UNCHANGED;
     }
-    for (int id = 0; id < count; ++id) {
-        int record = recordOf[id];
-        if (record < 0) {
-            // A name never seen in this run: a record of its own, no lock.
-            record = AddDeviceRecord(names[id], NO_WAVE_IN);
-            if (record < 0) {
-                settled = false;
-                continue;
-            }
-            settled = Arrive(record, id) && settled;
-            changed = true;
-        } else if (!IsConnected(DeviceLockTable[record])) {
-            settled = Arrive(record, id) && settled;
-            changed = true;
-        } else {
-            DeviceLock& lock = DeviceLockTable[record];
-            lock.waveInId = id;
-            if (checkHandles && lock.mixer && MixerHasGone(lock)) {
-                // Unplugged and plugged in again between two looks.
-                Depart(record);
-                settled = Arrive(record, id) && settled;
-                changed = true;
-            }
-        }
-    }
-    free(names);
-    free(recordOf);
-    if (!settled)
-        return DEVICES_UNSETTLED;
-    return changed ? DEVICES_CHANGED : DEVICES_UNCHANGED;
+    FreeDeviceSet(set);
+    return look;
 }

@@ -14,22 +14,31 @@ bool EnumerateCaptureDevices();
 enum DeviceLook {
     DEVICES_UNCHANGED,
     DEVICES_CHANGED, // the page or the tab strip may show something else now
-    // The set changed while it was being read, or a device went again as it
-    // was being opened: nothing or not all was taken over; look again.
+    // The set changed while it was being read (nothing was taken over), or
+    // a device went again as it was being opened: look again. The page and
+    // the tab strip may show something else too.
     DEVICES_UNSETTLED,
 };
 
-// Enumerates the devices again and brings the table up to date: each device
-// is matched to its record by name, records of devices that went are marked
-// not connected and their mixers closed, devices that came back or are new
-// get their current ids, and a lock waiting for its device holds it at once.
-// One line per arrival and per departure. With checkHandles, a lock whose
-// device went and came back between two looks (its handle is dead) is opened
-// again too.
-DeviceLook RescanCaptureDevices(bool checkHandles);
+// Enumerates the devices again and brings the table up to date, in four
+// steps. Every open handle is tied to the device it is on now (a handle whose
+// device went is closed); the devices left are matched to the records left by
+// name; records of devices that went are marked not connected; devices that
+// came back or are new get their current ids, and a lock waiting for its
+// device holds it at once. A device whose line query fails as on a gone
+// device is left out: it gets no record and no lock moves to it. A lock whose device is connected
+// but whose open failed is tried again. One line per arrival and departure.
+DeviceLook RescanCaptureDevices();
 
-// The matching behind the rescan, apart from the system calls: for each of
-// `count` devices in wave-input order, the lowest record of the same name
-// that no earlier device took, or -1 for a name no free record holds.
+// Whether a connected record's wave-input id still names its device: the
+// count is that of the last look and the device at the id has the record's
+// name. True for a record that is not connected (there is nothing to open).
+bool DeviceIdStillNames(int record);
+
+// The matching by name behind the rescan, apart from the system calls: for
+// each of `count` devices in wave-input order whose recordOf entry is -1, the
+// lowest record of the same name that no device holds in recordOf yet, or -1
+// for a name no free record holds. Entries that are set already (a record
+// tied by its handle, or below -1 for a device left out) are kept.
 void MatchDevicesToRecords(const char (*names)[DEVICE_NAME_SIZE], int count,
                            const DeviceLock* records, int recordCount, int* recordOf);

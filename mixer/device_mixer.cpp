@@ -1,7 +1,6 @@
 #include "mixer/device_mixer.h"
 
 #include "core/diag.h"
-#include "core/messages.h"
 #include "core/process_handles.h"
 
 namespace {
@@ -28,15 +27,20 @@ void FindControl(DeviceLock& lock, MIXERLINECONTROLSA& query, DWORD type, DWORD*
         ReportError(result, " getting ", lock, failure);
 }
 
+// Who hears that a device has gone; nobody until the window side says.
+struct {
+    const DeviceGoneListener* listener;
+} deviceMixer = {};
+
 // Whether a call's result starts a run of failures: the first failure, or
 // one with another code than the failure before it. Remembers the result.
-// A run that says the device has gone asks for a look at the device set,
-// once per run: the system's own notice of the change may not come.
+// A run that says the device has gone is told to the listener, once per
+// run: the system's own notice of the change may not come.
 bool StartsFailureRun(MMRESULT* lastFailure, MMRESULT result) {
     bool starts = result != MMSYSERR_NOERROR && result != *lastFailure;
     *lastFailure = result;
-    if (starts && DeviceHasGone(result))
-        PostMessageA(mainWindow, WM_CHECKDEVICES, 0, 0);
+    if (starts && DeviceHasGone(result) && deviceMixer.listener)
+        deviceMixer.listener->deviceGone();
     return starts;
 }
 
@@ -53,16 +57,26 @@ MIXERCONTROLDETAILS Details(DWORD controlId, DWORD* value) {
 
 } // namespace
 
-MMRESULT OpenDeviceMixer(int device, DeviceLock& lock) {
+void SetDeviceGoneListener(const DeviceGoneListener* listener) {
+    deviceMixer.listener = listener;
+}
+
+MMRESULT OpenDeviceMixer(int waveInId, DeviceLock& lock) {
     MMRESULT result =
-        mixerOpen(&lock.mixer, static_cast<UINT>(device), reinterpret_cast<DWORD_PTR>(mainWindow),
+        mixerOpen(&lock.mixer, static_cast<UINT>(waveInId), reinterpret_cast<DWORD_PTR>(mainWindow),
                   0, MIXER_OBJECTF_WAVEIN | CALLBACK_WINDOW);
     if (result != MMSYSERR_NOERROR) {
-        DiagText("Failed to open mixer for ");
-        DiagSigned(device);
-        DiagText(": 0x");
-        DiagHex(result);
-        DiagEndLine();
+        // Opens that fail are tried again while the device is connected: a
+        // run of the same failure is told once. Until a handle is open the
+        // open's failure is the lock's read failure.
+        if (result != lock.readFailure) {
+            DiagText("Failed to open mixer for ");
+            DiagSigned(waveInId);
+            DiagText(": 0x");
+            DiagHex(result);
+            DiagEndLine();
+        }
+        lock.readFailure = result;
         return result;
     }
     // A new handle: its failures are news again.
@@ -82,6 +96,10 @@ MMRESULT OpenDeviceMixer(int device, DeviceLock& lock) {
     // Looked up whether or not the volume control was found.
     FindControl(lock, query, MIXERCONTROL_CONTROLTYPE_MUTE, &lock.muteControlId, " mute control!");
     return MMSYSERR_NOERROR;
+}
+
+bool IsHeld(const DeviceLock& lock) {
+    return IsConnected(lock) && lock.mixer != nullptr;
 }
 
 void CloseDeviceMixer(DeviceLock& lock) {

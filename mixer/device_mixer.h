@@ -1,6 +1,8 @@
 // A lock's open mixer: opening it with the main window as notification
 // target, reading and writing its volume and mute controls, closing it.
-// Every failure but that of closing writes one diagnostic line.
+// A failure writes one diagnostic line at the start of a run of the same
+// failure (opens, lookups, reads, writes); closing and the test whether a
+// handle has gone write none.
 #pragma once
 
 #include <windows.h>
@@ -10,9 +12,23 @@
 // The fixed line whose volume and mute controls the locks act on.
 const DWORD LOCK_LINE_ID = 0xFFFF0000;
 
-// Opens the mixer of wave-input device `device` and looks up both controls.
+// A failed call that says its device has gone is told to the window side,
+// which asks for a full look at the device set: the mixer side does not
+// reach up to the window. Given at start, as the lock page's view is; until
+// it is given (and after null), nobody is told.
+struct DeviceGoneListener {
+    void (*deviceGone)();
+};
+void SetDeviceGoneListener(const DeviceGoneListener* listener);
+
+// Opens the mixer of the device with wave-input id `waveInId` (its place in
+// the system's list now, not a record index) and looks up both controls.
 // Returns 0 once the mixer is open (found or not), else mixerOpen's code.
-MMRESULT OpenDeviceMixer(int device, DeviceLock& lock);
+MMRESULT OpenDeviceMixer(int waveInId, DeviceLock& lock);
+
+// Whether the lock's device is connected and its mixer open: only then can
+// its lock hold it.
+bool IsHeld(const DeviceLock& lock);
 
 // Closes the lock's mixer, if it is open, and forgets its handle: from then
 // on the calls below do nothing for this lock.

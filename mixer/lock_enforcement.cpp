@@ -2,6 +2,7 @@
 
 #include "core/device_lock.h"
 #include "core/diag.h"
+#include "mixer/capture_devices.h"
 #include "mixer/device_mixer.h"
 #include "mixer/lock_rules.h"
 
@@ -50,13 +51,38 @@ void SetLockPageView(const LockPageView* view) {
 
 void ActivateLock(int device) {
     DeviceLock& lock = DeviceLockTable[device];
-    if (IsConnected(lock))
-        OpenDeviceMixer(lock.waveInId, lock);
     lock.flags |= LOCK_ACTIVE;
+    // Ids are positions: one that no longer names this device (ids shifted
+    // since the last look) would open another. The lock then waits for the
+    // look, which opens the device it finds for it.
+    if (!IsConnected(lock) || !DeviceIdStillNames(device))
+        return;
+    // A lock loaded as waiting may have been opened by a look already, before
+    // its tab came: it keeps that handle.
+    if (!lock.mixer)
+        OpenDeviceMixer(lock.waveInId, lock);
     // The mute switch is left to the poll pass after this batch of messages.
     if (lock.flags & LOCK_VOLUME)
         SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
 }
+
+void DeactivateLock(int device) {
+    DeviceLock& lock = DeviceLockTable[device];
+    lock.flags &= ~LOCK_ACTIVE;
+    CloseDeviceMixer(lock);
+}
+
+namespace {
+
+// Both held values to the device, whatever it shows now.
+void WriteHeldState(DeviceLock& lock) {
+    if (lock.flags & LOCK_VOLUME)
+        SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
+    if (lock.flags & LOCK_MUTE)
+        SetControlValue(lock, lock.muteControlId, static_cast<DWORD>(lock.lockedMute));
+}
+
+} // namespace
 
 MMRESULT HoldArrivedLock(DeviceLock& lock) {
     if (!(lock.flags & LOCK_ACTIVE) || !IsConnected(lock))
@@ -67,11 +93,16 @@ MMRESULT HoldArrivedLock(DeviceLock& lock) {
         return opened;
     // Connecting is when the system and other programs reset the level:
     // both held values go to the device at once, not at the next change.
-    if (lock.flags & LOCK_VOLUME)
-        SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
-    if (lock.flags & LOCK_MUTE)
-        SetControlValue(lock, lock.muteControlId, static_cast<DWORD>(lock.lockedMute));
+    WriteHeldState(lock);
     return MMSYSERR_NOERROR;
+}
+
+void WriteHeldLocks() {
+    for (int device = 0; device < deviceCount; ++device) {
+        DeviceLock& lock = DeviceLockTable[device];
+        if ((lock.flags & LOCK_ACTIVE) && IsHeld(lock))
+            WriteHeldState(lock);
+    }
 }
 
 void ReleaseDepartedLock(DeviceLock& lock) {

@@ -15,16 +15,25 @@ struct LockPageView {
 };
 void SetLockPageView(const LockPageView* view);
 
-// Starts the lock of a device whose tab has just been added: opens its mixer,
-// marks it active and applies the held volume. A lock whose device is not
-// connected only becomes active: it waits for its device.
+// Starts the lock of a device whose tab has just been added: marks it active,
+// opens its mixer and applies the held volume. A lock whose device is not
+// connected, or whose id may name another device now, only becomes active:
+// it waits for the next look at the device set.
 void ActivateLock(int device);
+
+// Ends the lock of a device whose tab was closed: only the active mark goes,
+// and its mixer is closed. A later lock of the device resumes the rest.
+void DeactivateLock(int device);
 
 // The device of a record has arrived (new, or back) under its current id: a
 // lock waiting for it opens its mixer and writes the held volume and mute
 // state at once. Nothing happens for a device without a lock. Returns the
 // open's result (0 when nothing was opened).
 MMRESULT HoldArrivedLock(DeviceLock& lock);
+
+// Every active lock that holds its device writes both held values again:
+// after a wake from sleep, which resets levels without telling anyone.
+void WriteHeldLocks();
 
 // The device of a record has gone: its mixer is closed; the lock keeps its
 // settings and waits.

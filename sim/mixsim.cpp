@@ -25,6 +25,10 @@ const char kHelp[] =
     "                                 every window (WM_DEVICECHANGE); prints its index\n"
     "  unplug INDEX                   disconnect a device: remove it, then tell every\n"
     "                                 window; its open handles stay dead\n"
+    "  resume LEVEL [drop]            wake from sleep, as the system does: every device\n"
+    "                                 set to LEVEL and unmuted without notice (with drop,\n"
+    "                                 every open handle dies), then tell every window\n"
+    "                                 (WM_POWERBROADCAST)\n"
     "  list                           one line per device\n"
     "  get INDEX volume|mute          print the stored value (not logged)\n"
     "  set INDEX volume|mute VALUE    set it as another program would: through the\n"
@@ -200,6 +204,16 @@ int run(int argc, char** argv) {
             return fail("could not add the device there");
         SimAnnounceDeviceChange();
         printf("%d\n", index);
+        return kOk;
+    }
+
+    if (strcmp(cmd, "resume") == 0) {
+        DWORD level;
+        if (nargs < 1 || nargs > 2 || (nargs == 2 && strcmp(args[1], "drop") != 0))
+            return usage("resume takes a level and an optional drop");
+        if (!parseNumber(args[0], &level))
+            return usage("bad level");
+        SimResume(level, nargs == 2);
         return kOk;
     }
 

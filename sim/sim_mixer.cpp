@@ -506,6 +506,21 @@ MMRESULT WINAPI mixerClose(HMIXER hmx) {
     return r;
 }
 
+MMRESULT WINAPI mixerGetID(HMIXEROBJ hmxobj, UINT* puMxId, DWORD fdwId) {
+    Shared* s = lockState();
+    if (!s)
+        return MMSYSERR_ERROR;
+    DWORD object = (DWORD)(UINT_PTR)hmxobj;
+    int index = -1;
+    MMRESULT r = puMxId ? resolve(s, object, fdwId, &index) : MMSYSERR_INVALPARAM;
+    if (r == MMSYSERR_NOERROR)
+        *puMxId = (UINT)index;
+    logCall(s, SIM_CALL_GET_ID, index, object, SIM_NONE, r == MMSYSERR_NOERROR ? (DWORD)index : 0,
+            r);
+    unlockState();
+    return r;
+}
+
 void __cdecl SimReset(void) {
     Shared* s = lockState();
     if (!s)
@@ -560,6 +575,17 @@ int __cdecl SimInsertDevice(int index, const char* name) {
     return r;
 }
 
+int __cdecl SimInsertDeviceWithVolume(int index, const char* name, DWORD volume) {
+    Shared* s = lockState();
+    if (!s)
+        return -1;
+    int r = insertDevice(s, index, name);
+    if (r >= 0)
+        s->devices[r].volume = volume;
+    unlockState();
+    return r;
+}
+
 namespace {
 
 BOOL CALLBACK announceTo(HWND window, LPARAM) {
@@ -571,6 +597,44 @@ BOOL CALLBACK announceTo(HWND window, LPARAM) {
 
 void __cdecl SimAnnounceDeviceChange(void) {
     EnumWindows(announceTo, 0);
+}
+
+namespace {
+
+BOOL CALLBACK resumeTo(HWND window, LPARAM) {
+    PostMessageA(window, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+    return TRUE;
+}
+
+} // namespace
+
+void __cdecl SimResume(DWORD volume, BOOL dropHandles) {
+    Shared* s = lockState();
+    if (!s)
+        return;
+    for (int i = 0; i < s->deviceCount; ++i) {
+        s->devices[i].volume = volume;
+        s->devices[i].mute = 0;
+    }
+    if (dropHandles) {
+        for (int i = 0; i < SIM_MAX_HANDLES; ++i)
+            s->slots[i].device = -1;
+    }
+    unlockState();
+    EnumWindows(resumeTo, 0);
+}
+
+int __cdecl SimOrphanHandles(void) {
+    Shared* s = lockState();
+    if (!s)
+        return 0;
+    int orphans = 0;
+    for (int i = 0; i < SIM_MAX_HANDLES; ++i) {
+        if (s->slots[i].handle != 0 && s->slots[i].device < 0)
+            ++orphans;
+    }
+    unlockState();
+    return orphans;
 }
 
 int __cdecl SimRemoveDevice(int index) {
@@ -703,7 +767,7 @@ int __cdecl SimLogNext(unsigned long long* sequence, SimEvent* out) {
 const char* __cdecl SimCallName(int call) {
     static const char* const names[SIM_CALL_COUNT] = {
         "waveInGetNumDevs",        "mixerGetLineInfoA",      "mixerOpen",  "mixerGetLineControlsA",
-        "mixerGetControlDetailsA", "mixerSetControlDetails", "mixerClose",
+        "mixerGetControlDetailsA", "mixerSetControlDetails", "mixerClose", "mixerGetID",
     };
     return call >= 0 && call < SIM_CALL_COUNT ? names[call] : "?";
 }

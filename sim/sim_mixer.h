@@ -15,7 +15,8 @@
 // index. A level above 65535 is refused with MMSYSERR_INVALPARAM. Every
 // successful set posts MM_MIXM_CONTROL_CHANGE (wParam: the handle, lParam:
 // the control ID) to the CALLBACK_WINDOW of every handle open on the device,
-// in any process. A process's handles are closed when it ends.
+// in any process. A process's handles are closed when it ends. mixerGetID
+// gives a device's mixer id, which is its index, as for a wave-in index.
 #ifndef KESTRUNE_SIM_SIM_MIXER_H
 #define KESTRUNE_SIM_SIM_MIXER_H
 
@@ -55,6 +56,7 @@ enum SimCall {
     SIM_CALL_GET_CONTROL_DETAILS, // value: the value read (0 on failure)
     SIM_CALL_SET_CONTROL_DETAILS, // value: the value the caller wrote (first channel)
     SIM_CALL_CLOSE,
+    SIM_CALL_GET_ID, // value: the mixer id given (0 on failure)
     SIM_CALL_COUNT
 };
 
@@ -98,12 +100,27 @@ int __cdecl SimAddDevice(const char* name);
 // follow them. Returns index, or -1 when the index is bad or there is no room.
 int __cdecl SimInsertDevice(int index, const char* name);
 
+// The same, with the device's volume set in the same step: a program that
+// looks at the devices never sees it at another level.
+int __cdecl SimInsertDeviceWithVolume(int index, const char* name, DWORD volume);
+
 // Removes a device; later devices move down one index. Handles open on it
 // stay open but their calls fail with MMSYSERR_NODRIVER; handles on later
 // devices follow their device. Returns 0, or -1 for a bad index.
 int __cdecl SimRemoveDevice(int index);
 
 int __cdecl SimDeviceCount(void);
+
+// Handles still open, in any process, on devices that were removed (or that
+// a resume dropped): a program that closes what went leaves none.
+int __cdecl SimOrphanHandles(void);
+
+// What the system does on waking from sleep: every device's volume is set
+// to `volume` and its mute switch cleared, without notifications; with
+// dropHandles the handles open on the devices die as on a removed device
+// (their calls fail with MMSYSERR_NODRIVER). Then every top-level window
+// gets WM_POWERBROADCAST with PBT_APMRESUMEAUTOMATIC, posted.
+void __cdecl SimResume(DWORD volume, BOOL dropHandles);
 
 // What the system does after a device has come or gone: posts WM_DEVICECHANGE
 // with DBT_DEVNODES_CHANGED to every top-level window. Adding, inserting and

@@ -2,74 +2,140 @@
 
 #include <dbt.h>
 
+#include "core/device_lock.h"
+#include "core/process_handles.h"
 #include "mixer/capture_devices.h"
+#include "mixer/device_mixer.h"
+#include "mixer/lock_enforcement.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/new_lock_dialog.h"
 
 namespace {
 
-// A device whose line keeps failing as a gone one does must not keep the
-// watch looking.
+// A set that keeps changing under the look must not keep the watch looking.
 const int MAX_UNSETTLED_LOOKS = 10;
 
 struct {
-    // Whether the look to come follows a notice of the system's. Only then
-    // is a connected lock's handle tested: a device unplugged and plugged in
-    // again between two looks keeps its name and its place, but not its
-    // handle. A hint from a failed call alone must not reopen a device that
-    // merely fails.
-    bool systemNotice;
+    // Whether a look was asked for and has not been made yet, and when the
+    // first notice of its burst came (GetTickCount).
+    bool lookPending;
+    DWORD firstNotice;
     // Looks in a row that found the set changing under them.
     int unsettledLooks;
 } deviceWatch = {};
 
-void ScheduleLook(HWND window, bool fromSystem) {
-    deviceWatch.systemNotice = deviceWatch.systemNotice || fromSystem;
+void ScheduleLook(HWND window) {
+    DWORD now = GetTickCount();
+    if (!deviceWatch.lookPending) {
+        deviceWatch.lookPending = true;
+        deviceWatch.firstNotice = now;
+    }
     // Set again, the timer starts over: a burst gives one look.
-    SetTimer(window, DEVICE_SETTLE_TIMER, DEVICE_SETTLE_MS, nullptr);
+    SetTimer(window, DEVICE_SETTLE_TIMER, DeviceLookDelay(now - deviceWatch.firstNotice), nullptr);
 }
 
-void Look(HWND window, bool checkHandles) {
-    DeviceLook look = RescanCaptureDevices(checkHandles);
+bool AnyLockNotHeld() {
+    for (int device = 0; device < deviceCount; ++device) {
+        const DeviceLock& lock = DeviceLockTable[device];
+        if ((lock.flags & LOCK_ACTIVE) && IsConnected(lock) && !IsHeld(lock))
+            return true;
+    }
+    return false;
+}
+
+void Look(HWND window) {
+    KillTimer(window, DEVICE_SETTLE_TIMER);
+    deviceWatch.lookPending = false;
+    DeviceLook look = RescanCaptureDevices();
     deviceWatch.unsettledLooks = look == DEVICES_UNSETTLED ? deviceWatch.unsettledLooks + 1 : 0;
     if (look == DEVICES_UNSETTLED && deviceWatch.unsettledLooks < MAX_UNSETTLED_LOOKS)
-        ScheduleLook(window, checkHandles);
+        ScheduleLook(window);
+    if (AnyLockNotHeld())
+        SetTimer(window, DEVICE_RETRY_TIMER, DEVICE_RETRY_MS, nullptr);
     if (look == DEVICES_UNCHANGED)
         return;
     RepaintLockTabs();
-    DeviceLock* shown = SelectedLock();
-    if (shown)
-        ShowLockPage(*shown);
+    ShowSelectedLockPage();
     RefreshNewLockDialog();
 }
 
+// A look now, and the second one a few seconds later.
+void LookAndRecheck(HWND window) {
+    Look(window);
+    SetTimer(window, DEVICE_RECHECK_TIMER, DEVICE_RECHECK_MS, nullptr);
+}
+
+// A call that failed as on a gone device: the device may have gone and come
+// back between two notices, so the look is the full one, second look and all.
+void OnDeviceGone() {
+    ScheduleLook(mainWindow);
+}
+
+const DeviceGoneListener DEVICE_GONE = {OnDeviceGone};
+
 } // namespace
+
+UINT DeviceLookDelay(DWORD sinceFirst) {
+    if (sinceFirst >= DEVICE_LOOK_DEADLINE_MS)
+        return USER_TIMER_MINIMUM;
+    DWORD left = DEVICE_LOOK_DEADLINE_MS - sinceFirst;
+    if (left > DEVICE_SETTLE_MS)
+        return DEVICE_SETTLE_MS;
+    return left > USER_TIMER_MINIMUM ? left : USER_TIMER_MINIMUM;
+}
 
 MessageResult OnDeviceChange(HWND window, WPARAM event) {
     if (event == DBT_DEVNODES_CHANGED || event == DBT_DEVICEARRIVAL ||
         event == DBT_DEVICEREMOVECOMPLETE) {
         deviceWatch.unsettledLooks = 0;
-        ScheduleLook(window, true);
+        ScheduleLook(window);
     }
     return PASS_ON;
 }
 
-MessageResult OnCheckDevices(HWND window) {
-    ScheduleLook(window, false);
-    return ANSWER_ZERO;
+void StartDeviceWatch() {
+    SetDeviceGoneListener(&DEVICE_GONE);
 }
 
-void OnDeviceTimer(HWND window, UINT_PTR timer) {
-    if (timer == DEVICE_SETTLE_TIMER) {
-        KillTimer(window, DEVICE_SETTLE_TIMER);
-        bool fromSystem = deviceWatch.systemNotice;
-        deviceWatch.systemNotice = false;
-        Look(window, fromSystem);
-        if (fromSystem)
-            SetTimer(window, DEVICE_RECHECK_TIMER, DEVICE_RECHECK_MS, nullptr);
-    } else if (timer == DEVICE_RECHECK_TIMER) {
-        KillTimer(window, DEVICE_RECHECK_TIMER);
-        Look(window, true);
+void StopDeviceWatch() {
+    SetDeviceGoneListener(nullptr);
+}
+
+MessageResult OnPowerBroadcast(HWND window, WPARAM event) {
+    if (event == PBT_APMRESUMEAUTOMATIC || event == PBT_APMRESUMESUSPEND) {
+        // Handles may not survive a sleep, and drivers reset the levels
+        // without a notice: the look reopens what died, then every lock
+        // writes its values again.
+        LookAndRecheck(window);
+        WriteHeldLocks();
     }
+    return PASS_ON;
+}
+
+void OnDeviceSettleTimer(HWND window) {
+    LookAndRecheck(window);
+}
+
+void OnDeviceRecheckTimer(HWND window) {
+    KillTimer(window, DEVICE_RECHECK_TIMER);
+    Look(window);
+}
+
+void OnDeviceRetryTimer(HWND window) {
+    KillTimer(window, DEVICE_RETRY_TIMER);
+    Look(window);
+}
+
+void LookBeforeLocking(HWND window) {
+    if (deviceWatch.lookPending)
+        LookAndRecheck(window);
+}
+
+void LookAfterLocking(HWND window, LPARAM device) {
+    if (!IsDeviceIndex(device))
+        return;
+    const DeviceLock& lock = DeviceLockTable[device];
+    if ((lock.flags & LOCK_ACTIVE) && IsConnected(lock) && !IsHeld(lock))
+        LookAndRecheck(window);
 }

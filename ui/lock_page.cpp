@@ -17,6 +17,7 @@ const char WELCOME_TEXT[] =
 
 // Two short lines, to fit beside the credit label.
 const char NOT_CONNECTED_TEXT[] = "Device not connected: the lock\nholds again when it is back.";
+const char NOT_ANSWERING_TEXT[] = "Device does not answer yet: the\nlock holds once it does.";
 
 void ShowVolumeText(int percent) {
     char text[16];
@@ -54,15 +55,16 @@ void ShowLockPage(DeviceLock& lock) {
     ShowWindow(controlWindows[IDC_VOLGROUP], SW_SHOW);
     ShowWindow(controlWindows[IDC_MUTEGROUP], SW_SHOW);
 
-    // A device that is not connected cannot be read: its page shows what
-    // the lock holds, and says that it waits.
-    bool connected = IsConnected(lock);
-    SetWindowTextA(controlWindows[IDC_NOTCONNECTED], NOT_CONNECTED_TEXT);
-    ShowWindow(controlWindows[IDC_NOTCONNECTED], connected ? SW_HIDE : SW_SHOW);
+    // A device that is not connected, or did not open, cannot be read: its
+    // page shows what the lock holds, and says that it waits.
+    bool readable = IsHeld(lock);
+    SetWindowTextA(controlWindows[IDC_NOTCONNECTED],
+                   IsConnected(lock) ? NOT_ANSWERING_TEXT : NOT_CONNECTED_TEXT);
+    ShowWindow(controlWindows[IDC_NOTCONNECTED], readable ? SW_HIDE : SW_SHOW);
 
     // A lock that is off shows the device's own value, greyed out.
     bool volumeLocked = (lock.flags & LOCK_VOLUME) != 0;
-    int percent = volumeLocked || !connected
+    int percent = volumeLocked || !readable
                       ? LevelToPercent(lock.lockedVolume)
                       : DeviceLevelToPercent(GetControlValue(lock, lock.volumeControlId));
     EnableVolumeControls(volumeLocked);
@@ -71,8 +73,8 @@ void ShowLockPage(DeviceLock& lock) {
                  volumeLocked ? BST_CHECKED : BST_UNCHECKED, 0);
 
     bool muteLocked = (lock.flags & LOCK_MUTE) != 0;
-    unsigned long mute = muteLocked || !connected ? static_cast<unsigned long>(lock.lockedMute)
-                                                  : GetControlValue(lock, lock.muteControlId);
+    unsigned long mute = muteLocked || !readable ? static_cast<unsigned long>(lock.lockedMute)
+                                                 : GetControlValue(lock, lock.muteControlId);
     EnableMutedBox(muteLocked);
     ShowPageMuted(mute);
     SendMessageA(controlWindows[IDC_MUTELOCK], BM_SETCHECK,

@@ -121,6 +121,12 @@ DeviceLock* SelectedLock() {
     return IsDeviceIndex(device) ? &DeviceLockTable[device] : nullptr;
 }
 
+void ShowSelectedLockPage() {
+    DeviceLock* shown = SelectedLock();
+    if (shown)
+        ShowLockPage(*shown);
+}
+
 void InsertInitialTabs() {
     InsertTab(0, WELCOME_TAB_TEXT, NO_DEVICE);
     InsertTab(1, PLUS_TAB_TEXT, NO_DEVICE);
@@ -163,10 +169,7 @@ void CloseLockTab() {
         return;
     SendMessageA(Tabs(), TCM_DELETEITEM, selected, 0);
 
-    // Only the active mark goes: a later lock of the device resumes the rest.
-    DeviceLock& lock = DeviceLockTable[device];
-    lock.flags &= ~LOCK_ACTIVE;
-    CloseDeviceMixer(lock);
+    DeactivateLock(device);
 
     bool welcome = TabCount() == 1;
     if (welcome) {
@@ -176,11 +179,8 @@ void CloseLockTab() {
     if (selected > 0)
         --selected;
     SelectTab(selected);
-    if (!welcome) {
-        DeviceLock* shown = SelectedLock();
-        if (shown)
-            ShowLockPage(*shown);
-    }
+    if (!welcome)
+        ShowSelectedLockPage();
     RepaintTabs();
 }
 
@@ -242,8 +242,9 @@ void DrawTab(const DRAWITEMSTRUCT& item) {
     } else if ((isSelected || !SelectedLockTabInView(selected)) && IsWindowVisible(closeButton)) {
         ShowWindow(closeButton, SW_HIDE);
     }
-    // A lock waiting for its device has its name greyed out.
-    bool waiting = IsDeviceIndex(device) && !IsConnected(DeviceLockTable[device]);
+    // A lock waiting for its device (not connected, or not open yet) has its
+    // name greyed out.
+    bool waiting = IsDeviceIndex(device) && !IsHeld(DeviceLockTable[device]);
     COLORREF textColor = waiting ? SetTextColor(item.hDC, GetSysColor(COLOR_GRAYTEXT)) : 0;
     DrawTextA(item.hDC, text, -1, &textRect,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);

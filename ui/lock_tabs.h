@@ -13,6 +13,10 @@ int SelectedDeviceIndex();
 // The lock of the selected tab; null while no lock tab is selected.
 DeviceLock* SelectedLock();
 
+// Fills the page with the selected tab's lock; nothing while no lock tab is
+// selected.
+void ShowSelectedLockPage();
+
 // "[ Welcome ]" and "+", while the main window is being created.
 void InsertInitialTabs();
 

@@ -12,6 +12,7 @@
 #include "ui/lock_tabs.h"
 #include "ui/message_result.h"
 #include "ui/new_lock_dialog.h"
+#include "ui/timers.h"
 #include "ui/top_level_window.h"
 #include "ui/tray_icon.h"
 
@@ -80,9 +81,8 @@ void SetFont(int id, HFONT font) {
 // What the lock enforcement shows on the page of the selected lock.
 const LockPageView PAGE_VIEW = {SelectedDeviceIndex, ShowPageVolume, ShowPageMuted};
 
-// The timer that runs the mute poll while a modal loop keeps the main loop
+// MODAL_POLL_TIMER runs the mute poll while a modal loop keeps the main loop
 // from it, at the main loop's pace.
-const UINT_PTR MODAL_POLL_TIMER = 1;
 
 void StartModalPoll() {
     SetTimer(mainWindow, MODAL_POLL_TIMER, MUTE_POLL_PACE_MS, nullptr);
@@ -124,6 +124,7 @@ MessageResult OnCreate(HWND window) {
     CreateTrayMenu();
     SetLockPageView(&PAGE_VIEW);
     SetModalLoopWatch(&MODAL_POLL);
+    StartDeviceWatch();
     registeredMessages.taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
     return ANSWER_ZERO;
 }
@@ -188,9 +189,13 @@ MessageResult OnMixerChange(HMIXER mixer, DWORD controlId) {
     return OnMixerControlChange(mixer, controlId) ? PASS_ON : ANSWER_ZERO;
 }
 
-// A device that has a tab already (or is no device) is answered 0.
-MessageResult OnAddLock(LPARAM device) {
-    return AddLockTab(device) ? PASS_ON : ANSWER_ZERO;
+// A device that has a tab already (or is no device) is answered 0. A look
+// that is due comes first: the lock must open the device it was given.
+MessageResult OnAddLock(HWND window, LPARAM device) {
+    LookBeforeLocking(window);
+    bool added = AddLockTab(device);
+    LookAfterLocking(window, device);
+    return added ? PASS_ON : ANSWER_ZERO;
 }
 
 // The session is ending: the process will be ended without this window
@@ -212,7 +217,9 @@ MessageResult OnTimer(HWND window, UINT_PTR timer) {
             PollMuteLocks();
         break;
     case TRAY_RETRY_TIMER: OnTrayRetryTimer(); break;
-    default: OnDeviceTimer(window, timer); break;
+    case DEVICE_SETTLE_TIMER: OnDeviceSettleTimer(window); break;
+    case DEVICE_RECHECK_TIMER: OnDeviceRecheckTimer(window); break;
+    case DEVICE_RETRY_TIMER: OnDeviceRetryTimer(window); break;
     }
     return PASS_ON;
 }
@@ -230,6 +237,7 @@ MessageResult OnDestroy() {
     // Nothing is shown any more, and no timer of this window can run.
     SetLockPageView(nullptr);
     SetModalLoopWatch(nullptr);
+    StopDeviceWatch();
     // The controls go with the window: the last loop pass must not send to
     // their handles, which other windows may get.
     for (HWND& control : controlWindows)
@@ -266,7 +274,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         result = OnMixerChange(reinterpret_cast<HMIXER>(wParam), static_cast<DWORD>(lParam));
         break;
     case WM_TRAYICON: result = OnTrayIcon(window, LOWORD(lParam)); break;
-    case WM_ADDLOCK: result = OnAddLock(lParam); break;
+    case WM_ADDLOCK: result = OnAddLock(window, lParam); break;
     case WM_SYSCOMMAND: result = OnSysCommand(window, static_cast<UINT>(wParam)); break;
     case WM_ENDSESSION: result = OnEndSession(wParam != FALSE); break;
     case WM_ENTERMENULOOP:
@@ -275,7 +283,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_EXITSIZEMOVE: result = OnExitModalLoop(); break;
     case WM_TIMER: result = OnTimer(window, wParam); break;
     case WM_DEVICECHANGE: result = OnDeviceChange(window, wParam); break;
-    case WM_CHECKDEVICES: result = OnCheckDevices(window); break;
+    case WM_POWERBROADCAST: result = OnPowerBroadcast(window, wParam); break;
     case WM_DESTROY: result = OnDestroy(); break;
     default: result = OnRegisteredMessage(message); break;
     }

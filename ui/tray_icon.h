@@ -6,14 +6,15 @@
 #include <shellapi.h>
 
 #include "ui/message_result.h"
+#include "ui/timers.h"
 
 // The icon's ID among the main window's icons.
 const UINT TRAY_ICON_ID = 1;
 
 // While the shell is still starting (at sign-in) it refuses the icon: the
-// main window's timer tries again, every TRAY_RETRY_MS for TRAY_RETRIES
-// times, then gives up and shows the window, the only way left to reach us.
-const UINT_PTR TRAY_RETRY_TIMER = 2;
+// main window's timer (TRAY_RETRY_TIMER) tries again, every TRAY_RETRY_MS
+// for TRAY_RETRIES times, then gives up and shows the window, the only way
+// left to reach us.
 const UINT TRAY_RETRY_MS = 1000;
 const int TRAY_RETRIES = 30;
 

@@ -51,6 +51,20 @@ int OpenHandles(int index) {
     return SimGetDevice(index, &info) == 0 ? info.openHandles : -1;
 }
 
+// The devices the program opened or wrote since a mark, in call order.
+std::vector<int> DevicesOpenedOrWritten(unsigned long long mark, DWORD processId) {
+    std::vector<int> devices;
+    for (const SimEvent& event : SimEventsSince(mark))
+        if (event.processId == processId &&
+            (event.call == SIM_CALL_OPEN || event.call == SIM_CALL_SET_CONTROL_DETAILS))
+            devices.push_back(event.device);
+    return devices;
+}
+
+bool HeldAt(int index, int percent, bool muted) {
+    return SimGetVolume(index) == DWORD(LevelFor(percent)) && (SimGetMute(index) != 0) == muted;
+}
+
 bool HasLine(KestruneProcess& kestrune, const std::string& line) {
     return kestrune.Output().find(line + "\r\n") != std::string::npos;
 }
@@ -79,6 +93,21 @@ class DeviceJourney : public ::testing::Test {
         config_ = directory_ + "\\config.ini";
     }
     void TearDown() override { RemoveInstallDir(directory_); }
+
+    // Kestrune started in the tray (no box for a lock that waits), with the
+    // desk microphone and a lock waiting for the headset at 60 %, muted.
+    HWND StartWaitingForTheHeadset(KestruneProcess& kestrune) {
+        SimAddDevice(DESK_MIC);
+        WriteFileBytes(config_, ConfigText({{HEADSET_MIC, true, 60, true, true}}));
+        HWND window = Start(kestrune, "/tray");
+        if (!window || !WaitUntil([&] { return FindControl(window, IDC_CREDITS) != nullptr; }))
+            return nullptr;
+        // The load is over once the waiting lock has its tab.
+        HWND tabs = FindMainControls(window).tabs;
+        if (!WaitUntil([&] { return TabTexts(tabs) == Strip({HEADSET_MIC, "+"}); }))
+            return nullptr;
+        return LoopPassesGoneBy(window) ? window : nullptr;
+    }
 
     HWND Start(KestruneProcess& kestrune, const std::string& arguments = "") {
         if (!kestrune.Start(directory_, SW_SHOWNORMAL, arguments))
@@ -130,7 +159,7 @@ TEST_F(DeviceJourney, AWaitingLockTakesHoldWhenItsDeviceConnects) {
         WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(60)) && SimGetMute(1) != 0; }));
     DWORD took = GetTickCount() - plugged;
     printf("held %lu ms after the plug (goal %lu ms)\n", took, HOLD_GOAL_MS);
-    EXPECT_LE(took, HOLD_GOAL_MS + 1000) << "far beyond the goal";
+    EXPECT_LE(took, HOLD_GOAL_MS) << "beyond the goal";
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(notice); }));
     EXPECT_TRUE(HasLine(kestrune, "Device connected: Bluetooth Headset"));
     EXPECT_EQ(OpenHandles(1), 1);
@@ -298,4 +327,195 @@ TEST_F(DeviceJourney, ATrayStartShowsNoBoxAndAClosedWaitingTabIsNotSaved) {
     Close(kestrune, window);
     // Section 2 is left over from the file as it was, past the count.
     EXPECT_EQ(ReadFileBytes(config_), ConfigText({desk, desk}, 1));
+}
+
+// Two microphones of one model, each with its own lock: the first from the
+// file, the second picked and set on its page. The first is unplugged and
+// plugged in again at its old place: each keeps its own lock, with one
+// handle each, and nothing writes on and on.
+TEST_F(DeviceJourney, IdenticalTwinsUnpluggedAndPluggedAgainHoldTwoDevices) {
+    const char TWIN[] = "Twin Mic";
+    SimAddDevice(TWIN);
+    SimAddDevice(TWIN);
+    WriteFileBytes(config_, ConfigText({{TWIN, true, 70, false, false}}));
+    KestruneProcess kestrune;
+    HWND window = Start(kestrune);
+    ASSERT_NE(window, nullptr);
+    MainControls main = FindMainControls(window);
+    ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(0) == DWORD(LevelFor(70)); }));
+    std::string failure;
+    ASSERT_TRUE(AddLockWithThePicker(main, kestrune.Id(), 1, &failure)) << failure;
+    ASSERT_TRUE(WaitUntil([&] { return TabTexts(main.tabs) == Strip({TWIN, TWIN, "+"}); }));
+    ClickControl(main.volumeLock);
+    ASSERT_TRUE(WaitUntil([&] { return IsChecked(main.volumeLock); }));
+    DragSliderTo(main, 30);
+    int second = static_cast<int>(SendMessageA(main.slider, TBM_GETPOS, 0, 0));
+    ASSERT_NE(second, 70);
+    ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(second)); }));
+
+    ASSERT_TRUE(Unplug(0));
+    ASSERT_TRUE(WaitUntil([&] { return HasLine(kestrune, "Device disconnected: Twin Mic"); }));
+    ASSERT_TRUE(Plug(TWIN, 0));
+    EXPECT_TRUE(WaitUntil([&] {
+        return SimGetVolume(0) == DWORD(LevelFor(70)) && SimGetVolume(1) == DWORD(LevelFor(second));
+    })) << "levels "
+        << PercentOf(SimGetVolume(0)) << " % and " << PercentOf(SimGetVolume(1)) << " %";
+    EXPECT_TRUE(LoopPassesGoneBy(window));
+    EXPECT_EQ(OpenHandles(0), 1);
+    EXPECT_EQ(OpenHandles(1), 1);
+    EXPECT_EQ(SimOrphanHandles(), 0);
+    unsigned long long quiet = SimLogEnd();
+    Sleep(500);
+    EXPECT_TRUE(LoopPassesGoneBy(window));
+    EXPECT_EQ(SimWritesSince(quiet, kestrune.Id()).size(), 0u) << "the locks keep writing";
+    Close(kestrune, window);
+}
+
+// The user presses OK for the headset just as a webcam arrives at the top of
+// the list, before the system's notice is handled: the headset's old number
+// names the desk microphone now. Only the headset is opened and written.
+TEST_F(DeviceJourney, OkPressedAsTheNumbersShiftOpensOnlyThePickedDevice) {
+    for (const char* name : {DESK_MIC, HEADSET_MIC, LINE_IN})
+        SimAddDevice(name);
+    KestruneProcess kestrune;
+    HWND window = Start(kestrune);
+    ASSERT_NE(window, nullptr);
+    MainControls main = FindMainControls(window);
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(config_); }));
+    std::string failure;
+    HWND picker = OpenPicker(main, kestrune.Id(), &failure);
+    ASSERT_NE(picker, nullptr) << failure;
+
+    ASSERT_EQ(SimInsertDevice(0, "Webcam Mic"), 0);
+    unsigned long long picked = SimLogEnd();
+    ASSERT_TRUE(PickDevice(main, picker, kestrune.Id(), 1, &failure)) << failure;
+    ASSERT_TRUE(WaitUntil([&] { return TabTexts(main.tabs) == Strip({HEADSET_MIC, "+"}); }));
+    ClickControl(main.volumeLock);
+    ASSERT_TRUE(WaitUntil([&] { return IsChecked(main.volumeLock); }));
+    DragSliderTo(main, 40);
+    SimAnnounceDeviceChange();
+    EXPECT_TRUE(WaitUntil([&] { return HasLine(kestrune, "Device connected: Webcam Mic"); }));
+    EXPECT_TRUE(LoopPassesGoneBy(window));
+    std::vector<int> touched = DevicesOpenedOrWritten(picked, kestrune.Id());
+    EXPECT_FALSE(touched.empty());
+    EXPECT_EQ(touched, std::vector<int>(touched.size(), 2))
+        << "another device than the headset (2) was opened or written";
+    EXPECT_EQ(OpenHandles(1), 0) << "the desk microphone is open";
+    EXPECT_EQ(OpenHandles(2), 1);
+    Close(kestrune, window);
+}
+
+// The headset connects while its driver is still starting: its open fails
+// with a code that does not mean "gone". It is held once it answers, within
+// a few seconds, with no further notice from the system.
+TEST_F(DeviceJourney, AnOpenThatFailsIsHeldOnceTheDeviceAnswers) {
+    KestruneProcess kestrune;
+    HWND window = StartWaitingForTheHeadset(kestrune);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(SimInsertDeviceWithVolume(1, HEADSET_MIC, 65535), 1);
+    SimSetFault(1, SIM_FAULT_OPEN, MMSYSERR_NOTENABLED);
+    SimAnnounceDeviceChange();
+    ASSERT_TRUE(WaitUntil([&] { return HasLine(kestrune, "Device connected: USB Headset Mic"); }));
+    Sleep(1000);
+    EXPECT_EQ(SimGetVolume(1), 65535u);
+
+    SimSetFault(1, SIM_FAULT_OPEN, 0);
+    DWORD answered = GetTickCount();
+    EXPECT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }, 5000)) << "not tried again";
+    printf("held %lu ms after the device answered\n", GetTickCount() - answered);
+    EXPECT_EQ(OpenHandles(1), 1);
+    Close(kestrune, window);
+}
+
+// A flaky hub tells of a change every 100 ms for three seconds: the headset
+// that came with the first notice is held within a second all the same.
+TEST_F(DeviceJourney, ANoticeStreamStillGivesALookWithinASecond) {
+    KestruneProcess kestrune;
+    HWND window = StartWaitingForTheHeadset(kestrune);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(SimInsertDeviceWithVolume(1, HEADSET_MIC, 65535), 1);
+    DWORD first = GetTickCount();
+    DWORD held = 0;
+    for (DWORD now = first; now - first < 3000; now = GetTickCount()) {
+        SimAnnounceDeviceChange();
+
+        for (DWORD notice = now; GetTickCount() - notice < 100; Sleep(5))
+            if (!held && HeldAt(1, 60, true))
+                held = GetTickCount() - first;
+    }
+    printf("held %lu ms after the first notice of the stream\n", held);
+
+    EXPECT_NE(held, 0u) << "not held during the stream";
+    EXPECT_LE(held, HOLD_GOAL_MS);
+    EXPECT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }));
+    Close(kestrune, window);
+}
+
+// A device whose name never answers stays beside the others: a headset that
+// arrives after it is held as usual, and the broken one gets no lock.
+TEST_F(DeviceJourney, ADeviceThatNeverAnswersDoesNotKeepAnArrivalFromBeingHeld) {
+    KestruneProcess kestrune;
+    HWND window = StartWaitingForTheHeadset(kestrune);
+    ASSERT_NE(window, nullptr);
+    int broken = SimAddDevice("Broken Mic");
+    SimSetFault(broken, SIM_FAULT_LINE, MMSYSERR_NODRIVER);
+    SimAnnounceDeviceChange();
+    Sleep(2500);
+    ASSERT_EQ(SimInsertDeviceWithVolume(1, HEADSET_MIC, 65535), 1);
+    DWORD plugged = GetTickCount();
+    SimAnnounceDeviceChange();
+    EXPECT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }, 5000));
+    DWORD took = GetTickCount() - plugged;
+    printf("held %lu ms after the notice (goal %lu ms)\n", took, HOLD_GOAL_MS);
+    EXPECT_LE(took, HOLD_GOAL_MS);
+    EXPECT_FALSE(HasLine(kestrune, "Device connected: Broken Mic"));
+    EXPECT_EQ(OpenHandles(2), 0);
+    Close(kestrune, window);
+}
+
+// Waking from sleep resets every level without a notice, and may kill the
+// handles: every lock is written again at once, with one live handle each.
+TEST_F(DeviceJourney, AfterAResumeEveryLockIsWrittenAgain) {
+    SimAddDevice(DESK_MIC);
+    SimAddDevice(HEADSET_MIC);
+    WriteFileBytes(config_, ConfigText({{DESK_MIC, true, 40, false, false},
+                                        {HEADSET_MIC, true, 60, true, true}}));
+    KestruneProcess kestrune;
+    HWND window = Start(kestrune);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return HeldAt(0, 40, false) && HeldAt(1, 60, true); }));
+    for (const char* resume : {"resume 65535", "resume 65535 drop"}) {
+        SCOPED_TRACE(resume);
+        ASSERT_EQ(RunMixerTool(resume).status, 0u);
+        DWORD woke = GetTickCount();
+        EXPECT_TRUE(WaitUntil([&] { return HeldAt(0, 40, false) && HeldAt(1, 60, true); }, 3000))
+            << "not written again";
+        printf("held %lu ms after the resume\n", GetTickCount() - woke);
+        EXPECT_TRUE(LoopPassesGoneBy(window));
+        EXPECT_EQ(OpenHandles(0), 1);
+        EXPECT_EQ(OpenHandles(1), 1);
+        EXPECT_EQ(SimOrphanHandles(), 0) << "a dead handle is still open";
+    }
+    Close(kestrune, window);
+}
+
+// The headset goes and comes back at its place with no notice from the
+// system: the failed read of its dead handle alone brings the lock back.
+TEST_F(DeviceJourney, AFailedReadAloneBringsALockBackToItsDevice) {
+    SimAddDevice(DESK_MIC);
+    SimAddDevice(HEADSET_MIC);
+    WriteFileBytes(config_, ConfigText({{HEADSET_MIC, true, 60, true, true}}));
+    KestruneProcess kestrune;
+    HWND window = Start(kestrune);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }));
+    ASSERT_EQ(SimRemoveDevice(1), 0);
+    ASSERT_EQ(SimInsertDeviceWithVolume(1, HEADSET_MIC, 65535), 1);
+    DWORD replugged = GetTickCount();
+    EXPECT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }, 3000)) << "the dead handle was kept";
+    printf("held %lu ms after the silent replug\n", GetTickCount() - replugged);
+    EXPECT_TRUE(LoopPassesGoneBy(window));
+    EXPECT_EQ(OpenHandles(1), 1);
+    EXPECT_EQ(SimOrphanHandles(), 0);
+    Close(kestrune, window);
 }

@@ -44,10 +44,15 @@ bool ClickOk(HWND box) {
 }
 
 // Mixer calls that a process made on a device since the log mark.
+// The calls on a device's mixer and controls; the device watch's looks,
+// which name every device by number (and retry a lock that did not open),
+// are not counted.
 int CallsOn(int device, DWORD processId, unsigned long long mark) {
     int calls = 0;
     for (const SimEvent& event : SimEventsSince(mark))
-        calls += event.processId == processId && event.device == device;
+        calls += event.processId == processId && event.device == device &&
+                 event.call != SIM_CALL_GET_NUM_DEVS && event.call != SIM_CALL_GET_LINE_INFO &&
+                 event.call != SIM_CALL_GET_ID;
     return calls;
 }
 

@@ -130,9 +130,12 @@ TEST_F(LockEnforcement, ALockWhoseMixerDidNotOpenIsActiveAndTouchesNoDevice) {
     EXPECT_EQ(output.Text(), "Failed to open mixer for  1: 0x2\r\n");
     EXPECT_TRUE(DeviceLockTable[1].flags & LOCK_ACTIVE);
     EXPECT_EQ(DeviceLockTable[1].mixer, nullptr);
+    // The check that its id still names it, the failed open, then nothing.
     std::vector<SimEvent> events = SimEventsSince(before);
-    ASSERT_EQ(events.size(), 1u); // the failed open, then nothing
-    EXPECT_EQ(events[0].call, SIM_CALL_OPEN);
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].call, SIM_CALL_GET_NUM_DEVS);
+    EXPECT_EQ(events[1].call, SIM_CALL_GET_LINE_INFO);
+    EXPECT_EQ(events[2].call, SIM_CALL_OPEN);
     EXPECT_EQ(SimGetVolume(0), 0u);
     EXPECT_EQ(SimGetMute(0), 0u);
 }

@@ -201,10 +201,11 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
     EXPECT_EQ(status, 0u);
     Collect();
 
-    // One line per failed open and lookup, in the order of the calls; reads
+    // One line per failed lookup, in the order of the calls; opens, reads
     // and writes that keep failing the same way on a device write one line
     // per run: at the first failure, and again after a success of that call
-    // (or a new open of the device) or with another code.
+    // (or a new open of the device) or with another code. A failed open
+    // counts as a failed read (it is retried while the device is there).
     std::vector<std::string> expected, written;
     int failedReads = 0, failedWrites = 0;
     MMRESULT lastRead[SIM_MAX_DEVICES] = {}, lastWrite[SIM_MAX_DEVICES] = {};
@@ -214,7 +215,8 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
         bool report = event.result != MMSYSERR_NOERROR;
         if (event.call == SIM_CALL_OPEN && event.result == MMSYSERR_NOERROR)
             lastRead[event.device] = lastWrite[event.device] = MMSYSERR_NOERROR;
-        MMRESULT* last = event.call == SIM_CALL_GET_CONTROL_DETAILS   ? &lastRead[event.device]
+        bool readOrOpen = event.call == SIM_CALL_GET_CONTROL_DETAILS || event.call == SIM_CALL_OPEN;
+        MMRESULT* last = readOrOpen                                   ? &lastRead[event.device]
                          : event.call == SIM_CALL_SET_CONTROL_DETAILS ? &lastWrite[event.device]
                                                                       : nullptr;
         if (last) {
@@ -244,9 +246,10 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
             opened = true;
             continue;
         }
-        // The device listing, at start-up or at a look after a failed call
-        // that hinted at a device gone, names devices by number.
-        if (!opened || event.call == SIM_CALL_GET_NUM_DEVS || event.call == SIM_CALL_GET_LINE_INFO)
+        // The device listing, at start-up or at a look, names devices by
+        // number, and ties the open handles to them.
+        if (!opened || event.call == SIM_CALL_GET_NUM_DEVS ||
+            event.call == SIM_CALL_GET_LINE_INFO || event.call == SIM_CALL_GET_ID)
             continue;
         SCOPED_TRACE(std::string(SimCallName(event.call)) + " #" + std::to_string(event.sequence));
         EXPECT_NE(event.handle, 0u) << "a call on a null handle";
@@ -284,7 +287,9 @@ TEST_F(DeviceFaults, UnpluggedDeviceIsReportedOncePerFailureRun) {
         bool failed = event.result != MMSYSERR_NOERROR;
         failedReads += event.call == SIM_CALL_GET_CONTROL_DETAILS && failed;
         failedWrites += event.call == SIM_CALL_SET_CONTROL_DETAILS && failed;
-        failedAfterClose += closed && failed;
+        // The broken device's open is retried at every look: not a call on
+        // the dead handle.
+        failedAfterClose += closed && failed && event.call != SIM_CALL_OPEN;
         // Its handle's device is gone: the close names none.
         closed = closed || (event.call == SIM_CALL_CLOSE && event.device < 0);
     }

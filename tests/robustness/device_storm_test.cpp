@@ -1,11 +1,13 @@
 // A storm of arrivals and departures in a seeded random order, with other
 // programs changing the devices in between: the program neither crashes nor
-// hangs, never holds two handles on one device, and at the end every lock
-// holds its own device and the saved file holds every lock once.
+// hangs, never holds two handles on one device (two of the devices share a
+// name), and right after the last arrival every lock holds its own device,
+// and the saved file holds every lock once.
 #include <gtest/gtest.h>
 
 #include <windows.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <algorithm>
 #include <string>
@@ -30,13 +32,18 @@ struct Device {
     bool muted;
 };
 // The last one is not connected at the start: its lock waits.
+// Two microphones of one model: the file can hold one lock for that name,
+// which the first of them gets; it holds either of the two, never both.
 const Device DEVICES[] = {
-    {"Desk Microphone", false, 0, false},  {"USB Headset Mic", true, 40, true},
-    {"Line In", false, 0, false},          {"Webcam Mic", true, 70, false},
+    {"Desk Microphone", false, 0, false},  {"Twin Mic", true, 35, false},
+    {"USB Headset Mic", true, 40, true},   {"Line In", false, 0, false},
+    {"Twin Mic", false, 0, false},         {"Webcam Mic", true, 70, false},
     {"Bluetooth Headset", true, 55, true},
 };
 const int DEVICE_TOTAL = sizeof DEVICES / sizeof DEVICES[0];
-const int LOCK_TOTAL = 3;
+const int LOCK_TOTAL = 4;
+// What a device is given when it arrives at the end, and keeps without a lock.
+const DWORD ARRIVAL_LEVEL = 1234;
 
 int LevelFor(int percent) {
     return percent == 100 ? 65535 : percent * 656 + percent / 3;
@@ -56,10 +63,47 @@ bool Answers(HWND window) {
                                &answer) != 0;
 }
 
-bool HoldsItsDevice(const std::vector<const Device*>& connected, const Device& device) {
-    int index = IndexOf(connected, device);
-    return index >= 0 && SimGetVolume(index) == static_cast<DWORD>(LevelFor(device.percent)) &&
-           (SimGetMute(index) != 0) == device.muted;
+bool Holds(int index, const Device& device) {
+    SimDeviceInfo info = {};
+    return SimGetDevice(index, &info) == 0 && info.openHandles == 1 &&
+           info.volume == static_cast<DWORD>(LevelFor(device.percent)) &&
+           (info.mute != 0) == device.muted;
+}
+
+bool Untouched(int index) {
+    SimDeviceInfo info = {};
+    return SimGetDevice(index, &info) == 0 && info.openHandles == 0 && info.volume == ARRIVAL_LEVEL;
+}
+
+// Every lock holds one device of its name with one handle, and every other
+// device is left as it arrived. The twins are interchangeable: the lock of
+// that name may hold either of them, and the other is not open.
+bool EveryLockHoldsItsDevice(const std::vector<const Device*>& connected, std::string* why) {
+    for (const Device& device : DEVICES) {
+        if (!device.locked && strcmp(device.name, "Twin Mic") != 0) {
+            if (!Untouched(IndexOf(connected, device))) {
+                *why = std::string(device.name) + " was touched";
+                return false;
+            }
+            continue;
+        }
+        if (!device.locked)
+            continue;
+        int held = 0, unopened = 0;
+        for (size_t i = 0; i < connected.size(); ++i) {
+            if (strcmp(connected[i]->name, device.name) != 0)
+                continue;
+            SimDeviceInfo info = {};
+            held += Holds(static_cast<int>(i), device);
+            unopened += SimGetDevice(static_cast<int>(i), &info) == 0 && info.openHandles == 0;
+        }
+        int same = strcmp(device.name, "Twin Mic") == 0 ? 2 : 1;
+        if (held != 1 || held + unopened != same) {
+            *why = std::string(device.name) + " is not held as its lock says";
+            return false;
+        }
+    }
+    return true;
 }
 
 int MostHandlesOnOneDevice() {
@@ -109,9 +153,9 @@ TEST(DeviceStorm, LocksSurviveAStormOfArrivalsAndDepartures) {
             ++departures;
         } else {
             int at = rng.Between(0, static_cast<int>(connected.size()));
-            ASSERT_EQ(SimInsertDevice(at, device.name), at);
             // A device connects with whatever level the system gives it.
-            SimSetVolume(at, static_cast<DWORD>(rng.Between(0, 65535)));
+            DWORD level = static_cast<DWORD>(rng.Between(0, 65535));
+            ASSERT_EQ(SimInsertDeviceWithVolume(at, device.name, level), at);
             connected.insert(connected.begin() + at, &device);
             ++arrivals;
         }
@@ -133,40 +177,26 @@ TEST(DeviceStorm, LocksSurviveAStormOfArrivalsAndDepartures) {
     }
     printf("%d arrivals, %d departures, %d outside changes\n", arrivals, departures, changes);
 
-    // Everything back: every lock holds its own device again, and the
-    // devices without a lock keep what the system gave them.
+    // Everything back, each device at a level the system gives it as it
+    // arrives (set with the arrival, so that no look can come in between):
+    // right after the last arrival every lock holds its own device again,
+    // without anything else happening, and the others keep their level.
     for (const Device& device : DEVICES) {
         if (IndexOf(connected, device) >= 0)
             continue;
         int at = rng.Between(0, static_cast<int>(connected.size()));
-        ASSERT_EQ(SimInsertDevice(at, device.name), at);
-        SimSetVolume(at, 1234);
+        ASSERT_EQ(SimInsertDeviceWithVolume(at, device.name, ARRIVAL_LEVEL), at);
         connected.insert(connected.begin() + at, &device);
     }
+    for (size_t i = 0; i < connected.size(); ++i)
+        if (!connected[i]->locked && SimGetVolume(static_cast<int>(i)) != ARRIVAL_LEVEL)
+            SimSetVolume(static_cast<int>(i), ARRIVAL_LEVEL);
     SimAnnounceDeviceChange();
-    for (const Device& device : DEVICES) {
-        if (!device.locked)
-            continue;
-        // A level the system set without a notice, after the lock's own
-        // write, stays until something reports a change: so one is made.
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                SimDeviceInfo info = {};
-                return SimGetDevice(IndexOf(connected, device), &info) == 0 &&
-                       info.openHandles == 1;
-            },
-            SETTLE_TIMEOUT_MS))
-            << device.name << " is not open";
-        OutsideProgram other(SIM_LINE_ID);
-        other.SetVolume(IndexOf(connected, device), 100);
-        EXPECT_TRUE(WaitUntil([&] { return HoldsItsDevice(connected, device); }, SETTLE_TIMEOUT_MS))
-            << device.name << " is not held";
-    }
-    for (const Device& device : DEVICES) {
-        SimDeviceInfo info = {};
-        ASSERT_EQ(SimGetDevice(IndexOf(connected, device), &info), 0);
-        EXPECT_EQ(info.openHandles, device.locked ? 1 : 0) << device.name;
-    }
+    std::string why;
+    EXPECT_TRUE(
+        WaitUntil([&] { return EveryLockHoldsItsDevice(connected, &why); }, SETTLE_TIMEOUT_MS))
+        << why;
+    EXPECT_EQ(SimOrphanHandles(), 0) << "a handle on a device that went is still open";
 
     DWORD status = 99;
     ASSERT_TRUE(kestrune.CloseAndWait(window, &status));

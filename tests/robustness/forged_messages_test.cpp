@@ -1,6 +1,8 @@
 // Another process posts and sends Kestrune's main window (and the controls
 // that forward to it) random WM_ADDLOCK, WM_COMMAND, WM_HSCROLL,
-// MM_MIXM_CONTROL_CHANGE and WM_TRAYICON messages while four locks are active.
+// MM_MIXM_CONTROL_CHANGE, WM_TRAYICON, WM_DEVICECHANGE and WM_POWERBROADCAST
+// messages, and WM_USER + 3 (once a request for a look, which no part of the
+// program posts any more), while four locks are active.
 //
 // Left out, because they open a modal loop that would wait for a user: the
 // tray icon's button-down notifications (the popup menu) and the About
@@ -13,6 +15,7 @@
 
 #include <windows.h>
 #include <commctrl.h>
+#include <dbt.h>
 #include <stdint.h>
 
 #include <algorithm>
@@ -102,7 +105,7 @@ class ForgedMessages : public ::testing::Test {
 
     Forged Make(Rng& rng) {
         Forged f = {window_, 0, 0, 0};
-        switch (rng.Below(5)) {
+        switch (rng.Below(6)) {
         case 0:
             f.message = WM_ADDLOCK;
             f.wParam = rng.Chance(80) ? 0 : static_cast<WPARAM>(rng.Next());
@@ -143,6 +146,23 @@ class ForgedMessages : public ::testing::Test {
             f.lParam = pick == 0 ? VolumeId(device) : pick == 1 ? MuteId(device) : SomeValue(rng);
             if (static_cast<DWORD>(f.lParam) == MARKER_CONTROL_ID)
                 f.lParam = VolumeId(device);
+            break;
+        }
+        case 4: {
+            // The device watch's messages: a notice, the old hint of a failed
+            // call, a power event (a resume writes every held value again). Notices
+            // whose lParam points to a record (bit 0x8000 of the event) are
+            // left out: the system posts them to no other process.
+            const UINT messages[] = {WM_DEVICECHANGE, WM_USER + 3, WM_POWERBROADCAST};
+            f.message = messages[rng.Below(3)];
+            const WPARAM events[] = {DBT_DEVNODES_CHANGED, PBT_APMRESUMEAUTOMATIC,
+                                     PBT_APMRESUMESUSPEND, PBT_APMSUSPEND,
+                                     PBT_APMPOWERSTATUSCHANGE};
+            f.wParam = rng.Chance(80) ? events[rng.Below(sizeof events / sizeof events[0])]
+                                      : static_cast<WPARAM>(rng.Next());
+            if (f.message == WM_DEVICECHANGE)
+                f.wParam &= ~static_cast<WPARAM>(0x8000);
+            f.lParam = SomeValue(rng);
             break;
         }
         default: {

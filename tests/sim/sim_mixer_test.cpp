@@ -440,6 +440,75 @@ TEST_F(sim_mixer, HandleFollowsItsDeviceWhenTheSetChanges) {
     EXPECT_EQ(mixerClose(stays), MMSYSERR_NOERROR);
 }
 
+// mixerGetID names a handle's device as it names a wave-in id's, so that a
+// program can tie its handles to devices; a handle on a removed device stays
+// counted as an orphan until it is closed.
+TEST_F(sim_mixer, HandlesAreTiedToDevicesAndOrphansAreCounted) {
+    SimAddDevice("First");
+    SimAddDevice("Second");
+    HMIXER first, second;
+    ASSERT_EQ(mixerOpen(&first, 0, 0, 0, MIXER_OBJECTF_WAVEIN), MMSYSERR_NOERROR);
+    ASSERT_EQ(mixerOpen(&second, 1, 0, 0, MIXER_OBJECTF_WAVEIN), MMSYSERR_NOERROR);
+    UINT id = 99;
+    EXPECT_EQ(mixerGetID(indexObj(1), &id, MIXER_OBJECTF_WAVEIN), MMSYSERR_NOERROR);
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(mixerGetID(indexObj(2), &id, MIXER_OBJECTF_WAVEIN), MMSYSERR_BADDEVICEID);
+    EXPECT_EQ(SimOrphanHandles(), 0);
+
+    ASSERT_EQ(SimRemoveDevice(0), 0);
+    EXPECT_EQ(mixerGetID(obj(second), &id, MIXER_OBJECTF_HMIXER), MMSYSERR_NOERROR);
+    EXPECT_EQ(id, 0u) << "the handle follows its device";
+    EXPECT_EQ(mixerGetID(obj(first), &id, MIXER_OBJECTF_HMIXER), MMSYSERR_NODRIVER);
+    EXPECT_EQ(SimOrphanHandles(), 1);
+    EXPECT_EQ(mixerClose(first), MMSYSERR_NOERROR);
+    EXPECT_EQ(SimOrphanHandles(), 0);
+
+    // Inserted with its level in one step.
+    ASSERT_EQ(SimInsertDeviceWithVolume(0, "First", 1234), 0);
+    EXPECT_EQ(SimGetVolume(0), 1234u);
+    EXPECT_EQ(mixerGetID(obj(second), &id, MIXER_OBJECTF_HMIXER), MMSYSERR_NOERROR);
+    EXPECT_EQ(id, 1u);
+    EXPECT_EQ(mixerClose(second), MMSYSERR_NOERROR);
+}
+
+// A wake from sleep: every level reset and every mute cleared without a
+// notice, the handles killed when asked, and every top-level window told.
+TEST_F(sim_mixer, ResumeResetsLevelsKillsHandlesAndTellsEveryWindow) {
+    SimAddDevice("Desk");
+    SimAddDevice("Headset");
+    SimSetVolume(0, 100);
+    SimSetMute(1, 1);
+    HWND window = CreateWindowExA(0, "Static", "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(window, nullptr);
+    HMIXER kept;
+    ASSERT_EQ(mixerOpen(&kept, 1, (DWORD_PTR)window, 0, MIXER_OBJECTF_WAVEIN | CALLBACK_WINDOW),
+              MMSYSERR_NOERROR);
+
+    SimResume(65535, FALSE);
+    EXPECT_EQ(SimGetVolume(0), 65535u);
+    EXPECT_EQ(SimGetMute(1), 0u);
+    EXPECT_EQ(SimOrphanHandles(), 0);
+    MSG message;
+    int broadcasts = 0, changes = 0;
+    while (PeekMessageA(&message, window, 0, 0, PM_REMOVE)) {
+        broadcasts +=
+            message.message == WM_POWERBROADCAST && message.wParam == PBT_APMRESUMEAUTOMATIC;
+        changes += message.message == MM_MIXM_CONTROL_CHANGE;
+    }
+    EXPECT_EQ(broadcasts, 1);
+    EXPECT_EQ(changes, 0) << "a reset told as a change";
+
+    EXPECT_EQ(RunMixerTool("resume 300 drop").status, 0u);
+    EXPECT_EQ(SimGetVolume(1), 300u);
+    EXPECT_EQ(SimOrphanHandles(), 1);
+    EXPECT_EQ(setValue(obj(kept), MIXER_OBJECTF_HMIXER, 0, 5), MMSYSERR_NODRIVER);
+    EXPECT_EQ(RunMixerTool("resume").status, 2u);
+    EXPECT_EQ(RunMixerTool("resume 1 keep").status, 2u);
+    EXPECT_EQ(mixerClose(kept), MMSYSERR_NOERROR);
+    DestroyWindow(window);
+}
+
 TEST_F(sim_log, RecordsEveryCallInOrder) {
     SimAddDevice("Desk Microphone");
     SimAddDevice("Headset Mic");

@@ -13,6 +13,7 @@
 #include "core/process_handles.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/sim_log.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
 #include "ui/lock_page.h"
@@ -24,6 +25,25 @@ namespace {
 const int DESK = 0, HEADSET = 1, LINE_IN = 2;
 // The system's notice, a settle and a look, with room for a loaded machine.
 const int LOOK_TIMEOUT_MS = 3000;
+// A lock holds its device within this long of the first notice.
+const DWORD HELD_WITHIN_MS = 1000;
+
+DWORD LevelOf(int percent) {
+    return static_cast<DWORD>(PercentToLevel(percent));
+}
+
+int TabCount() {
+    return static_cast<int>(SendMessageA(Control(IDC_TABS), TCM_GETITEMCOUNT, 0, 0));
+}
+
+// The mixers this process opened since a mark.
+int OpensSince(unsigned long long mark) {
+    int opens = 0;
+    for (const SimEvent& event : SimEventsSince(mark))
+        if (event.processId == GetCurrentProcessId() && event.call == SIM_CALL_OPEN)
+            ++opens;
+    return opens;
+}
 
 int SliderPosition() {
     return static_cast<int>(SendMessageA(Control(IDC_VOLSLIDER), TBM_GETPOS, 0, 0));
@@ -64,6 +84,21 @@ class DeviceWatch : public ::testing::Test {
         PostMessageA(mainWindow, WM_ADDLOCK, 0, HEADSET);
         ASSERT_TRUE(RunLoopUntil([] { return DeviceLockTable[HEADSET].mixer != nullptr; }, 1000));
     }
+
+    // The headset unplugged and its lock waiting, its page shown.
+    void UnplugLockedHeadset() {
+        LockHeadset();
+        ASSERT_EQ(SimRemoveDevice(HEADSET), 0);
+        SimAnnounceDeviceChange();
+        ASSERT_TRUE(
+            RunLoopUntil([] { return !IsConnected(DeviceLockTable[HEADSET]); }, LOOK_TIMEOUT_MS));
+        // Past the second look of that notice.
+        RunLoopFor(DEVICE_RECHECK_MS + 200);
+    }
+
+    static bool HeadsetHeldAt(int index) {
+        return SimGetVolume(index) == LevelOf(70) && SimGetMute(index) != 0;
+    }
 };
 
 } // namespace
@@ -88,9 +123,8 @@ TEST_F(DeviceWatch, LockFollowsItsDeviceOutAndBackIn) {
     SimSetVolume(back, 65535);
     DWORD announced = GetTickCount();
     SimAnnounceDeviceChange();
-    ASSERT_TRUE(
-        RunLoopUntil([&] { return SimGetVolume(back) == static_cast<DWORD>(PercentToLevel(70)); },
-                     LOOK_TIMEOUT_MS));
+    ASSERT_TRUE(RunLoopUntil([&] { return SimGetVolume(back) == LevelOf(70); }, HELD_WITHIN_MS))
+        << "not held within " << HELD_WITHIN_MS << " ms of the notice";
     printf("held again %lu ms after the notice\n", GetTickCount() - announced);
     EXPECT_NE(SimGetMute(back), 0u);
     EXPECT_EQ(DeviceLockTable[HEADSET].waveInId, back);
@@ -135,15 +169,21 @@ TEST_F(DeviceWatch, PickerOffersTheConnectedDevicesAndPicksByRecord) {
 
 // A pick that arrives after its device went is dropped: the lock of a
 // device that is not connected only waits when it was loaded as waiting.
-TEST_F(DeviceWatch, AddLockForADeviceThatIsNotConnectedIsAnsweredZero) {
+TEST_F(DeviceWatch, AddLockForADeviceThatIsNotConnectedIsDropped) {
     ASSERT_EQ(SimRemoveDevice(HEADSET), 0);
     SimAnnounceDeviceChange();
     ASSERT_TRUE(
         RunLoopUntil([] { return !IsConnected(DeviceLockTable[HEADSET]); }, LOOK_TIMEOUT_MS));
-    EXPECT_EQ(SendMessageA(mainWindow, WM_ADDLOCK, 0, HEADSET), 0);
-    EXPECT_EQ(SendMessageA(mainWindow, WM_ADDLOCK, 0, deviceCount), 0);
+    unsigned long long mark = SimLogEnd();
+    for (LPARAM device : {static_cast<LPARAM>(HEADSET), static_cast<LPARAM>(deviceCount)}) {
+        SCOPED_TRACE(device);
+        EXPECT_EQ(SendMessageA(mainWindow, WM_ADDLOCK, 0, device), 0);
+        EXPECT_EQ(TabCount(), 2) << "a tab was added";
+    }
     EXPECT_EQ(DeviceLockTable[HEADSET].flags, 0u);
     EXPECT_EQ(SelectedDeviceIndex(), -1);
+    EXPECT_EQ(OpensSince(mark), 0) << "a mixer was opened";
+    EXPECT_TRUE(IsWindowVisible(Control(IDC_WELCOME))) << "the welcome page went";
 
     // One loaded as waiting gets its tab.
     DeviceLockTable[HEADSET].flags = LOCK_ACTIVE;
@@ -151,4 +191,119 @@ TEST_F(DeviceWatch, AddLockForADeviceThatIsNotConnectedIsAnsweredZero) {
     RunLoopFor(50);
     EXPECT_EQ(SelectedDeviceIndex(), HEADSET);
     EXPECT_TRUE(NoticeShown());
+    EXPECT_EQ(OpensSince(mark), 0);
+}
+
+// The settle timer starts over at each notice, but the look comes at most a
+// second after the first notice of a burst.
+TEST(DeviceLookDelay, SettlesButNeverPastTheDeadline) {
+    const DWORD cases[][2] = {
+        {0, DEVICE_SETTLE_MS},
+        {500, DEVICE_SETTLE_MS},
+        {DEVICE_LOOK_DEADLINE_MS - DEVICE_SETTLE_MS, DEVICE_SETTLE_MS},
+        {DEVICE_LOOK_DEADLINE_MS - 50, 50},
+        {DEVICE_LOOK_DEADLINE_MS - 5, USER_TIMER_MINIMUM},
+        {DEVICE_LOOK_DEADLINE_MS, USER_TIMER_MINIMUM},
+        {60000, USER_TIMER_MINIMUM},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DeviceLookDelay(c[0]), c[1]) << c[0] << " ms after the first notice";
+}
+
+// A flaky hub: notices every 100 ms for three seconds. The headset that
+// came with the first of them is held within a second, not after the burst.
+TEST_F(DeviceWatch, ANoticeStreamDoesNotPutTheLookOff) {
+    UnplugLockedHeadset();
+    int back = SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535);
+    DWORD first = GetTickCount();
+    DWORD lastNotice = first - 100;
+    DWORD heldAfter = 0;
+    RunLoopUntil(
+        [&] {
+            DWORD now = GetTickCount();
+            if (!heldAfter && HeadsetHeldAt(back))
+                heldAfter = now - first;
+            if (now - first < 3000 && now - lastNotice >= 100) {
+                SimAnnounceDeviceChange();
+                lastNotice = now;
+            }
+            return now - first >= 3000;
+        },
+        4000);
+    printf("held %lu ms after the first notice of the stream\n", heldAfter);
+    EXPECT_NE(heldAfter, 0u) << "not held during the stream";
+    EXPECT_LE(heldAfter, HELD_WITHIN_MS);
+}
+
+// Devices whose set settles only after the first look: a name that answers
+// late, a hub's second device that comes a second after the first without a
+// notice of its own. The second look takes them over.
+TEST_F(DeviceWatch, TheSecondLookTakesOverWhatSettledLate) {
+    for (bool lateName : {true, false}) {
+        SCOPED_TRACE(lateName ? "a name that answers late" : "a hub's second device");
+        UnplugLockedHeadset();
+        SimAddDevice("Webcam Mic");
+        int back = -1;
+        if (lateName) {
+            back = SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535);
+            SimSetFault(back, SIM_FAULT_LINE, MMSYSERR_NODRIVER);
+        }
+        SimAnnounceDeviceChange();
+        ASSERT_TRUE(RunLoopUntil([] { return deviceCount == 4; }, LOOK_TIMEOUT_MS));
+        RunLoopFor(800);
+        if (lateName) {
+            EXPECT_FALSE(IsConnected(DeviceLockTable[HEADSET])) << "a name that did not answer";
+            SimSetFault(back, SIM_FAULT_LINE, 0);
+        } else {
+            back = SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535);
+        }
+        EXPECT_TRUE(RunLoopUntil([&] { return HeadsetHeldAt(back); }, DEVICE_RECHECK_MS + 1000))
+            << "not taken over by the second look";
+        EXPECT_FALSE(NoticeShown());
+        // As at the start, for the other case.
+        ASSERT_TRUE(CloseMainWindow());
+        SimReset();
+        for (const char* name : {"Desk Microphone", "USB Headset Mic", "Line In"})
+            SimAddDevice(name);
+        ASSERT_NE(StartMainWindow(), nullptr);
+    }
+}
+
+// A device whose open fails (a driver still starting) leaves its lock not
+// held: the tab and the page say so, and it is tried again, with no further
+// notice, until it opens.
+TEST_F(DeviceWatch, AnOpenThatFailsIsTriedAgainWithoutANotice) {
+    UnplugLockedHeadset();
+    int back = SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535);
+    SimSetFault(back, SIM_FAULT_OPEN, MMSYSERR_NOTENABLED);
+    SimAnnounceDeviceChange();
+    ASSERT_TRUE(
+        RunLoopUntil([] { return IsConnected(DeviceLockTable[HEADSET]); }, LOOK_TIMEOUT_MS));
+    EXPECT_TRUE(NoticeShown());
+    EXPECT_EQ(Text(IDC_NOTCONNECTED), "Device does not answer yet: the\nlock holds once it does.");
+
+    RunLoopFor(DEVICE_RECHECK_MS + 500);
+    SimSetFault(back, SIM_FAULT_OPEN, 0);
+    DWORD cleared = GetTickCount();
+    EXPECT_TRUE(RunLoopUntil([&] { return HeadsetHeldAt(back); }, DEVICE_RETRY_MS + 1000))
+        << "not tried again";
+    printf("held %lu ms after the device answered\n", GetTickCount() - cleared);
+    EXPECT_TRUE(RunLoopUntil([] { return !NoticeShown(); }, 500));
+}
+
+// Unplugged and plugged in again at its place with no notice from the
+// system: the poll's read fails as on a gone device, and that alone asks for
+// the full look, which opens the device again and holds it.
+TEST_F(DeviceWatch, AFailedCallAloneBringsALockBackToItsDevice) {
+    LockHeadset();
+    ASSERT_EQ(SimRemoveDevice(HEADSET), 0);
+    ASSERT_EQ(SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535), HEADSET);
+    DWORD replugged = GetTickCount();
+    EXPECT_TRUE(RunLoopUntil([] { return HeadsetHeldAt(HEADSET); }, HELD_WITHIN_MS))
+        << "the dead handle was kept";
+    printf("held %lu ms after the silent replug\n", GetTickCount() - replugged);
+    EXPECT_TRUE(RunLoopUntil([] { return SimOrphanHandles() == 0; }, 500));
+    SimDeviceInfo info = {};
+    ASSERT_EQ(SimGetDevice(HEADSET, &info), 0);
+    EXPECT_EQ(info.openHandles, 1);
 }

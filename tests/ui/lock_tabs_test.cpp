@@ -301,16 +301,17 @@ TEST_F(LockTabs, ReaddedDeviceResumesItsSettingsAndGetsItsVolumeBeforeThePage) {
     EXPECT_EQ(lock.flags, LOCK_VOLUME | LOCK_ACTIVE);
     EXPECT_EQ(lock.lockedVolume, 37411);
     EXPECT_EQ(SimGetVolume(0), 37411u);
-    // Opening, both lookups, the held volume, then the page's read of the
-    // unlocked mute switch (the notification of the write comes after).
+    // The check that its id still names it (count and name), opening, both
+    // lookups, the held volume, then the page's read of the unlocked mute
+    // switch (the notification of the write comes after).
     std::vector<SimEvent> events = SimEventsSince(start);
-    ASSERT_GE(events.size(), 5u);
-    EXPECT_EQ(events[0].call, SIM_CALL_OPEN);
-    EXPECT_EQ(events[3].call, SIM_CALL_SET_CONTROL_DETAILS);
-    EXPECT_EQ(events[3].control, lock.volumeControlId);
-    EXPECT_EQ(events[3].value, 37411u);
-    EXPECT_EQ(events[4].call, SIM_CALL_GET_CONTROL_DETAILS);
-    EXPECT_EQ(events[4].control, lock.muteControlId);
+    ASSERT_GE(events.size(), 7u);
+    EXPECT_EQ(events[2].call, SIM_CALL_OPEN);
+    EXPECT_EQ(events[5].call, SIM_CALL_SET_CONTROL_DETAILS);
+    EXPECT_EQ(events[5].control, lock.volumeControlId);
+    EXPECT_EQ(events[5].value, 37411u);
+    EXPECT_EQ(events[6].call, SIM_CALL_GET_CONTROL_DETAILS);
+    EXPECT_EQ(events[6].control, lock.muteControlId);
 
     EXPECT_EQ(Text(IDC_VOLVALUE), "57");
     EXPECT_EQ(SendMessageA(Control(IDC_VOLLOCK), BM_GETCHECK, 0, 0), BST_CHECKED);
