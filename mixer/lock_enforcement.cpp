@@ -59,8 +59,12 @@ void ActivateLock(int device) {
         return;
     // A lock loaded as waiting may have been opened by a look already, before
     // its tab came: it keeps that handle.
-    if (!lock.mixer)
+    if (!lock.mixer) {
+        // A lock made anew tells of its failed open, whatever failed before;
+        // only the retries that follow keep quiet about the same failure.
+        lock.readFailure = MMSYSERR_NOERROR;
         OpenDeviceMixer(lock.waveInId, lock);
+    }
     // The mute switch is left to the poll pass after this batch of messages.
     if (lock.flags & LOCK_VOLUME)
         SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));

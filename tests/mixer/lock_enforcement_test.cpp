@@ -138,6 +138,13 @@ TEST_F(LockEnforcement, ALockWhoseMixerDidNotOpenIsActiveAndTouchesNoDevice) {
     EXPECT_EQ(events[2].call, SIM_CALL_OPEN);
     EXPECT_EQ(SimGetVolume(0), 0u);
     EXPECT_EQ(SimGetMute(0), 0u);
+
+    // Closed and made again, the lock tells of its failed open again: only
+    // the retries of one lock keep quiet about the same failure.
+    DeactivateLock(1);
+    ActivateLock(1);
+    EXPECT_EQ(output.Text(),
+              "Failed to open mixer for  1: 0x2\r\nFailed to open mixer for  1: 0x2\r\n");
 }
 
 TEST_F(LockEnforcement, VolumeLockUndoesOnlyChangesOfTheHeldPercentage) {
