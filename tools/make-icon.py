@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Writes res/app.ico: a microphone with a small padlock.
+"""Writes res/app.ico, a microphone with a small padlock, and res/app-muted.ico,
+the same picture struck through in red: the icon while the devices are held
+muted.
 
 The file holds 32x32 and 16x16 images at 4 and 8 bits per pixel, as classic
 DIBs (colour bitmap plus 1-bit AND mask), so that every Windows version and
@@ -8,7 +10,7 @@ Wine pick a sensible size for the window, the taskbar and the tray.
 Only the standard library is used and nothing depends on the time or the
 platform, so running it again gives the same bytes.
 
-Usage: make-icon.py [output-path]   (default: res/app.ico in the repository)
+Usage: make-icon.py [output-dir]   (default: res/ in the repository)
 """
 
 import math
@@ -28,6 +30,7 @@ COLOURS = {
     "O": ((0xA8, 0x72, 0x0C), 3),  # padlock shade
     "Y": ((0xF0, 0xBC, 0x28), 11),  # padlock body
     "L": ((0xFF, 0xE6, 0x8C), 11),  # padlock highlight
+    "R": ((0xD8, 0x1E, 0x1E), 9),  # the muted variant's stroke
 }
 
 # The usual 16-colour palette, in the order the 4-bpp images index it.
@@ -132,6 +135,29 @@ def draw_large():
     return ["".join(row) for row in grid]
 
 
+def strike(rows, start, end, width):
+    """The picture with a red stroke from start to end (pixel centres), rimmed
+    in black, over the microphone: the padlock stays as it is."""
+    size = len(rows)
+    grid = [list(row) for row in rows]
+    (ax, ay), (bx, by) = start, end
+
+    def distance(px, py):
+        # From a point to the segment start-end.
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+        return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+    for y in range(size):
+        for x in range(size):
+            d = distance(x, y)
+            if d <= width / 2:
+                grid[y][x] = "R"
+            elif d <= width / 2 + 1 and grid[y][x] != ".":
+                grid[y][x] = "K"
+    return ["".join(row) for row in grid]
+
+
 def image(rows, bpp):
     """One icon image: BITMAPINFOHEADER, palette, colour bits, AND mask."""
     size = len(rows)
@@ -143,9 +169,13 @@ def image(rows, bpp):
         # The 16 standard colours first, then the exact colours of the picture.
         palette = list(VGA16)
         index = {}
-        for key, (rgb, _) in sorted(COLOURS.items()):
+        # The stroke's colour comes last, and only into the muted picture's
+        # palette: the plain icon keeps its bytes.
+        used = set("".join(rows))
+        keys = sorted(key for key in COLOURS if key != "R") + (["R"] if "R" in used else [])
+        for key in keys:
             index[key] = len(palette)
-            palette.append(rgb)
+            palette.append(COLOURS[key][0])
         palette += [(0, 0, 0)] * (256 - len(palette))
     index["."] = 0  # transparent pixels are black under a set mask bit
 
@@ -185,9 +215,13 @@ def image(rows, bpp):
     return header + quads + bytes(colour) + bytes(mask)
 
 
-def build_icon():
+def build_icon(muted=False):
     large = draw_large()
-    images = [(large, 4), (SMALL, 4), (large, 8), (SMALL, 8)]
+    small = SMALL
+    if muted:
+        large = strike(large, (2, 3), (17, 22), 3.0)
+        small = strike(SMALL, (0, 1), (7, 9), 1.5)
+    images = [(large, 4), (small, 4), (large, 8), (small, 8)]
     blobs = [image(rows, bpp) for rows, bpp in images]
 
     out = struct.pack("<HHH", 0, 1, len(blobs))  # ICONDIR: reserved, type 1 = icon
@@ -202,15 +236,16 @@ def build_icon():
 
 def main(argv):
     if len(argv) > 2:
-        sys.stderr.write("usage: make-icon.py [output-path]\n")
+        sys.stderr.write("usage: make-icon.py [output-dir]\n")
         return 2
     if len(argv) == 2:
-        path = argv[1]
+        folder = argv[1]
     else:
         root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-        path = os.path.join(root, "res", "app.ico")
-    with open(path, "wb") as f:
-        f.write(build_icon())
+        folder = os.path.join(root, "res")
+    for name, muted in (("app.ico", False), ("app-muted.ico", True)):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(build_icon(muted))
     return 0
 
 

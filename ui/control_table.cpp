@@ -55,8 +55,10 @@ constexpr ControlEntry CONTROLS[] = {
      IDC_VOLGROUP, 19, 180, 160, 20, MOVE_AND_SIZE, W(-160), At(20), At(150), At(20)},
     {IDC_VOLSLIDER, TRACKBAR_CLASSA, "", CHILD | TBS_TOP, 0, IDC_VOLGROUP, //
      10, 130, 380, 30, MOVE_AND_SIZE, At(5), At(40), W(-15), At(40)},
+    // A little lower than the volume box's bottom, to leave a line for
+    // "Undone:" between its own bottom and the credit label.
     {IDC_MUTEGROUP, "Button", "Mute", CHILD | WS_CLIPSIBLINGS | BS_GROUPBOX, SEE_THROUGH, IDC_TABS,
-     5, 5, 390, 255, MOVE_AND_SIZE, At(10), HalfCy(10), W(0), ThirdCy(-20)},
+     5, 5, 390, 255, MOVE_AND_SIZE, At(10), HalfCy(6), W(0), ThirdCy(-22)},
     {IDC_MUTELOCK, "Button", "Enable Mute Lock", CHILD | BS_AUTOCHECKBOX, SEE_THROUGH,
      IDC_MUTEGROUP, 19, 180, 160, 20, MOVE_AND_SIZE, At(10), At(20), At(140), At(20)},
     {IDC_MUTED, "Button", "Device Muted:", CHILD | BS_LEFTTEXT | BS_AUTOCHECKBOX, SEE_THROUGH,
@@ -67,6 +69,9 @@ constexpr ControlEntry CONTROLS[] = {
     // beside the credit label, below the page.
     {IDC_NOTCONNECTED, "Static", "", WS_CHILD, SEE_THROUGH, IDC_TABS, //
      205, 171, 185, 30, MOVE_AND_SIZE, At(205), Cy(-35), Cx(-215), At(30)},
+    // What the lock has undone: one line across the page, below the mute box.
+    {IDC_UNDONE, "Static", "", WS_CHILD, SEE_THROUGH, IDC_TABS, //
+     10, 156, 380, 14, MOVE_AND_SIZE, At(12), Cy(-50), Cx(-22), At(14)},
 };
 
 constexpr bool RowsFollowIds() {

@@ -6,6 +6,7 @@
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/new_lock_dialog.h"
+#include "ui/tray_icon.h"
 
 namespace {
 
@@ -38,6 +39,7 @@ void Look(HWND window, bool checkHandles) {
     if (look == DEVICES_UNCHANGED)
         return;
     RepaintLockTabs();
+    RefreshTrayState();
     DeviceLock* shown = SelectedLock();
     if (shown)
         ShowLockPage(*shown);

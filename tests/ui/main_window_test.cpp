@@ -315,9 +315,9 @@ TEST_F(MainWindow, LaysTheControlsOutForA400By200ClientArea) {
         {IDC_TABS, 0, 0, 400, 200},      {IDC_WELCOME, 10, 30, 380, 160},
         {IDC_VOLGROUP, 10, 25, 380, 80}, {IDC_VOLLABEL, 10, 20, 50, 20},
         {IDC_VOLVALUE, 70, 20, 30, 20},  {IDC_VOLLOCK, 220, 20, 150, 20},
-        {IDC_VOLSLIDER, 5, 40, 365, 40}, {IDC_MUTEGROUP, 10, 110, 380, 46},
+        {IDC_VOLSLIDER, 5, 40, 365, 40}, {IDC_MUTEGROUP, 10, 106, 380, 44},
         {IDC_MUTELOCK, 10, 20, 140, 20}, {IDC_MUTED, 250, 20, 120, 20},
-        {IDC_CREDITS, 10, 165, 190, 30},
+        {IDC_CREDITS, 10, 165, 190, 30}, {IDC_UNDONE, 12, 150, 378, 14},
     };
     for (const Expected& p : placements) {
         SCOPED_TRACE("control " + std::to_string(p.id));
@@ -337,7 +337,7 @@ TEST_F(MainWindow, LaysTheControlsOutForA400By200ClientArea) {
 // flags, and the computed sizes, negative ones included.
 TEST_F(MainWindow, LayoutIsAppliedInOrderAndUnclampedForAnEmptyClientArea) {
     std::vector<HWND> laidOut;
-    for (int id : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})
+    for (int id : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
         laidOut.push_back(Control(id));
     SentMessageRecorder recorder(laidOut);
     ASSERT_TRUE(recorder.Installed());
@@ -354,9 +354,10 @@ TEST_F(MainWindow, LayoutIsAppliedInOrderAndUnclampedForAnEmptyClientArea) {
         {IDC_TABS, 0, 0, 0, 0, false},          {IDC_WELCOME, 10, 30, -20, -40, false},
         {IDC_VOLGROUP, 10, 25, -20, -20, true}, {IDC_VOLLABEL, 10, 20, 50, 20, true},
         {IDC_VOLVALUE, 70, 20, 30, 20, true},   {IDC_VOLLOCK, -180, 20, 150, 20, true},
-        {IDC_VOLSLIDER, 5, 40, -35, 40, true},  {IDC_MUTEGROUP, 10, 10, -20, -20, true},
+        {IDC_VOLSLIDER, 5, 40, -35, 40, true},  {IDC_MUTEGROUP, 10, 6, -20, -22, true},
         {IDC_MUTELOCK, 10, 20, 140, 20, true},  {IDC_MUTED, -150, 20, 120, 20, true},
         {IDC_CREDITS, 10, -35, 190, 30, true},  {IDC_NOTCONNECTED, 205, -35, -215, 30, true},
+        {IDC_UNDONE, 12, -50, -22, 14, true},
     };
     std::vector<WINDOWPOS> positions;
     for (const SentMessage& sent : sentMessages)
