@@ -137,7 +137,9 @@ def draw_large():
 
 def strike(rows, start, end, width):
     """The picture with a red stroke from start to end (pixel centres), rimmed
-    in black, over the microphone: the padlock stays as it is."""
+    in black, over the microphone: the padlock stays as it is. Only the
+    picture's own pixels are struck, so that both variants cover the same
+    pixels: a tray that draws one over the other leaves nothing behind."""
     size = len(rows)
     grid = [list(row) for row in rows]
     (ax, ay), (bx, by) = start, end
@@ -151,9 +153,11 @@ def strike(rows, start, end, width):
     for y in range(size):
         for x in range(size):
             d = distance(x, y)
+            if grid[y][x] == ".":
+                continue
             if d <= width / 2:
                 grid[y][x] = "R"
-            elif d <= width / 2 + 1 and grid[y][x] != ".":
+            elif d <= width / 2 + 1:
                 grid[y][x] = "K"
     return ["".join(row) for row in grid]
 
