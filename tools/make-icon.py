@@ -162,22 +162,27 @@ def strike(rows, start, end, width):
     return ["".join(row) for row in grid]
 
 
-def image(rows, bpp):
-    """One icon image: BITMAPINFOHEADER, palette, colour bits, AND mask."""
+def image(rows, bpp, exact=False):
+    """One icon image: BITMAPINFOHEADER, palette, colour bits, AND mask. An
+    exact 4-bpp image has the picture's own colours as its 16, instead of the
+    standard ones: the 8-bpp images' colours at a quarter of their size."""
     size = len(rows)
     assert all(len(row) == size for row in rows)
-    if bpp == 4:
+    if bpp == 4 and exact:
+        palette = [(0, 0, 0)]
+        index = {}
+        for key in sorted(COLOURS):
+            index[key] = len(palette)
+            palette.append(COLOURS[key][0])
+        palette += [(0, 0, 0)] * (16 - len(palette))
+    elif bpp == 4:
         palette = list(VGA16)
         index = {key: vga for key, (_, vga) in COLOURS.items()}
     else:
         # The 16 standard colours first, then the exact colours of the picture.
         palette = list(VGA16)
         index = {}
-        # The stroke's colour comes last, and only into the muted picture's
-        # palette: the plain icon keeps its bytes.
-        used = set("".join(rows))
-        keys = sorted(key for key in COLOURS if key != "R") + (["R"] if "R" in used else [])
-        for key in keys:
+        for key in sorted(key for key in COLOURS if key != "R"):
             index[key] = len(palette)
             palette.append(COLOURS[key][0])
         palette += [(0, 0, 0)] * (256 - len(palette))
@@ -221,12 +226,15 @@ def image(rows, bpp):
 
 def build_icon(muted=False):
     large = draw_large()
-    small = SMALL
     if muted:
-        large = strike(large, (2, 3), (17, 22), 3.0)
-        small = strike(SMALL, (0, 1), (7, 9), 1.5)
-    images = [(large, 4), (small, 4), (large, 8), (small, 8)]
-    blobs = [image(rows, bpp) for rows, bpp in images]
+        # Only 32 and 16 pixels in the picture's exact colours: the shipped
+        # program must stay small, and these look as the plain icon's 8-bpp
+        # images do.
+        images = [(strike(large, (2, 3), (17, 22), 3.0), 4), (strike(SMALL, (0, 1), (7, 9), 1.5), 4)]
+        blobs = [image(rows, bpp, exact=True) for rows, bpp in images]
+    else:
+        images = [(large, 4), (SMALL, 4), (large, 8), (SMALL, 8)]
+        blobs = [image(rows, bpp) for rows, bpp in images]
 
     out = struct.pack("<HHH", 0, 1, len(blobs))  # ICONDIR: reserved, type 1 = icon
     offset = 6 + 16 * len(blobs)
