@@ -227,6 +227,7 @@ void RemoveTrayIcon() {
     Shell_NotifyIconA(NIM_DELETE, &trayIcon);
     // Nothing left for a later TaskbarCreated to bring back.
     trayIcon = NOTIFYICONDATAA();
+    trayLook = {};
 }
 
 void OnTaskbarCreated() {

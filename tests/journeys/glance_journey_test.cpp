@@ -318,8 +318,10 @@ TEST_F(GlanceJourney, TheKeyChosenInItsWindowIsSavedAndComesBackANewFileStaysAsI
     ASSERT_NE(hotkey, nullptr);
     EXPECT_EQ(ClassName(hotkey), "msctls_hotkey32");
     EXPECT_EQ(SendMessageA(hotkey, HKM_GETHOTKEY, 0, 0), DEFAULT_MUTE_HOTKEY);
-    // Ctrl+Alt+K typed into the control, then OK.
+    // Backspace empties the box (no key: off); then Ctrl+Alt+K, then OK.
     ClickControl(hotkey);
+    PressKey(VK_BACK);
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageA(hotkey, HKM_GETHOTKEY, 0, 0) == 0; }));
     PressChord({VK_CONTROL, VK_MENU}, 'K');
     const WORD chosen = (HOTKEYF_CONTROL | HOTKEYF_ALT) << 8 | 'K';
     ASSERT_TRUE(WaitUntil([&] { return SendMessageA(hotkey, HKM_GETHOTKEY, 0, 0) == chosen; }));
