@@ -122,8 +122,9 @@ void OnBalloonTimer() {
     DWORD now = GetTickCount();
     for (int device = 0; device < lockNotices.count; ++device) {
         LockNotice& notice = lockNotices.notices[device];
-        // Switched off meanwhile: nothing more is told.
-        if (!programSettings.notify)
+        // Switched off meanwhile, or the lock's tab closed: nothing more is
+        // told.
+        if (!programSettings.notify || !(DeviceLockTable[device].flags & LOCK_ACTIVE))
             notice.pace.pending = 0;
         unsigned count = PaceWaiting(notice.pace, now);
         if (count)
