@@ -155,8 +155,10 @@ int Stage(KestruneProcess& kestrune, const std::string& directory) {
         return NO_PICTURE;
 
     // The menu, from a click on the icon.
-    MoveMouseTo({0, 0});
-    ClickAt(onIcon);
+    // Opened as the icon's click opens it, with the mouse on the icon: the
+    // tray's own click is not always passed on under Wine.
+    MoveMouseTo(onIcon);
+    PostMessageA(window, WM_TRAYICON, 1, WM_LBUTTONDOWN);
     HWND menu = nullptr;
     if (!WaitUntil([&] {
             std::vector<HWND> menus = TopWindowsOf(kestrune.Id(), MENU_CLASS);
@@ -164,6 +166,7 @@ int Stage(KestruneProcess& kestrune, const std::string& directory) {
             return menu != nullptr;
         }))
         return Fail("the tray menu did not open");
+    Sleep(SETTLE_MS);
     // The first item is lit, as when the keys move over it.
     PressKey(VK_DOWN);
     if (!Shoot("tray-menu", Grown(Union(ScreenRectOf(tray), ScreenRectOf(menu)), TIP_MARGIN),
@@ -182,7 +185,7 @@ int Stage(KestruneProcess& kestrune, const std::string& directory) {
         return Fail("the hotkey window did not open");
     if (!Shoot("hotkey", ScreenRectOf(hotkeyWindow)))
         return NO_PICTURE;
-    PressKey(VK_ESCAPE);
+    ClickControl(GetDlgItem(hotkeyWindow, IDCANCEL));
     if (!WaitUntil([&] { return !IsWindow(hotkeyWindow); }))
         return Fail("the hotkey window did not close");
 
