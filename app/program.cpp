@@ -9,6 +9,7 @@
 #include "mixer/capture_devices.h"
 #include "mixer/lock_enforcement.h"
 #include "ui/main_window.h"
+#include "ui/mute_key.h"
 #include "ui/new_lock_dialog.h"
 #include "ui/tray_icon.h"
 
@@ -47,6 +48,8 @@ StartResult StartProgram(const char* arguments) {
         return START_FAILED;
     }
     LoadConfig(inTray ? QUIET_MISSING_DEVICES : SHOW_MISSING_DEVICES);
+    // The key read from the file, or the default one.
+    RegisterMuteHotkey();
     return PROGRAM_STARTED;
 }
 

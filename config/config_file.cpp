@@ -5,6 +5,7 @@
 #include <wchar.h>
 
 #include "config/lock_sections.h"
+#include "config/program_settings.h"
 #include "core/device_lock.h"
 #include "core/diag.h"
 #include "core/messages.h"
@@ -196,6 +197,7 @@ void LoadConfigFile(const wchar_t* path, MissingDeviceBoxes boxes) {
     if (!ConfigFileExists(path))
         CreateDefaultConfig(path);
 
+    ReadProgramSettings(path);
     int count = ReadConfiguredLocks(path, &configLoad.locks);
     for (int i = 0; i < count; ++i)
         ApplyConfiguredLock(i, boxes);
@@ -218,6 +220,7 @@ void SaveConfigFile(const wchar_t* path) {
     for (int i = 0; i < configLoad.keptCount; ++i)
         WriteLockSection(++written, configLoad.locks[i], path);
     WriteLockCount(written, path);
+    WriteProgramSettings(path);
 }
 
 bool ConfigLoaded() {

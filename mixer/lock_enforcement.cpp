@@ -13,15 +13,29 @@ struct {
     const LockPageView* view;
 } lockPage = {};
 
+struct {
+    const LockActionWatch* watch;
+} lockActions = {};
+
+// Only a value that was read counts: a failed read is no change of anyone's.
+void TellUndone(int device, bool mute, DWORD found, LONG held) {
+    if (lockActions.watch)
+        lockActions.watch->undone({device, mute, found, held});
+}
+
 bool IsShown(int device) {
     return lockPage.view && device == lockPage.view->selectedDevice();
 }
 
 void OnVolumeChange(int device, DeviceLock& lock) {
-    DWORD level = GetControlValue(lock, lock.volumeControlId);
+    DWORD level = 0;
+    bool read = ReadControlValue(lock, lock.volumeControlId, &level);
     if (lock.flags & LOCK_VOLUME) {
-        if (VolumeDiffersFromLock(level, lock.lockedVolume))
+        if (VolumeDiffersFromLock(level, lock.lockedVolume)) {
             SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
+            if (read)
+                TellUndone(device, false, level, lock.lockedVolume);
+        }
     } else if (IsShown(device)) {
         // The page follows the device; the held volume stays as it was.
         lockPage.view->showVolume(DeviceLevelToPercent(level));
@@ -34,6 +48,8 @@ void OnVolumeChange(int device, DeviceLock& lock) {
 void HoldOrFollowMute(int device, DeviceLock& lock, DWORD mute, bool read) {
     if ((lock.flags & LOCK_MUTE) && MuteStateDiffers(mute, lock.lockedMute)) {
         SetControlValue(lock, lock.muteControlId, static_cast<DWORD>(lock.lockedMute));
+        if (read)
+            TellUndone(device, true, mute, lock.lockedMute);
         return;
     }
     if (!read)
@@ -47,6 +63,10 @@ void HoldOrFollowMute(int device, DeviceLock& lock, DWORD mute, bool read) {
 
 void SetLockPageView(const LockPageView* view) {
     lockPage.view = view;
+}
+
+void SetLockActionWatch(const LockActionWatch* watch) {
+    lockActions.watch = watch;
 }
 
 void ActivateLock(int device) {

@@ -15,6 +15,20 @@ struct LockPageView {
 };
 void SetLockPageView(const LockPageView* view);
 
+// A change made from outside that a lock has just undone.
+struct UndoneChange {
+    int device;
+    bool mute;   // the mute switch; else the volume
+    DWORD found; // what the device had been changed to: a level or a mute value
+    LONG held;   // what the lock set it back to
+};
+// Who hears of the undone changes, as the window side gives it at start;
+// nobody until then.
+struct LockActionWatch {
+    void (*undone)(const UndoneChange& change);
+};
+void SetLockActionWatch(const LockActionWatch* watch);
+
 // Starts the lock of a device whose tab has just been added: marks it active,
 // opens its mixer and applies the held volume. A lock whose device is not
 // connected, or whose id may name another device now, only becomes active:

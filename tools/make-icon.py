@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-"""Writes res/app.ico: a microphone with a small padlock.
+"""Writes res/app.ico, a microphone with a small padlock, and res/app-muted.ico,
+the same picture struck through in red: the icon while the devices are held
+muted.
 
 The file holds 32x32 and 16x16 images at 4 and 8 bits per pixel, as classic
 DIBs (colour bitmap plus 1-bit AND mask), so that every Windows version and
@@ -8,7 +10,7 @@ Wine pick a sensible size for the window, the taskbar and the tray.
 Only the standard library is used and nothing depends on the time or the
 platform, so running it again gives the same bytes.
 
-Usage: make-icon.py [output-path]   (default: res/app.ico in the repository)
+Usage: make-icon.py [output-dir]   (default: res/ in the repository)
 """
 
 import math
@@ -28,6 +30,7 @@ COLOURS = {
     "O": ((0xA8, 0x72, 0x0C), 3),  # padlock shade
     "Y": ((0xF0, 0xBC, 0x28), 11),  # padlock body
     "L": ((0xFF, 0xE6, 0x8C), 11),  # padlock highlight
+    "R": ((0xD8, 0x1E, 0x1E), 9),  # the muted variant's stroke
 }
 
 # The usual 16-colour palette, in the order the 4-bpp images index it.
@@ -132,20 +135,56 @@ def draw_large():
     return ["".join(row) for row in grid]
 
 
-def image(rows, bpp):
-    """One icon image: BITMAPINFOHEADER, palette, colour bits, AND mask."""
+def strike(rows, start, end, width):
+    """The picture with a red stroke from start to end (pixel centres), rimmed
+    in black, over the microphone: the padlock stays as it is. Only the
+    picture's own pixels are struck, so that both variants cover the same
+    pixels: a tray that draws one over the other leaves nothing behind."""
+    size = len(rows)
+    grid = [list(row) for row in rows]
+    (ax, ay), (bx, by) = start, end
+
+    def distance(px, py):
+        # From a point to the segment start-end.
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+        return math.hypot(px - ax - t * dx, py - ay - t * dy)
+
+    for y in range(size):
+        for x in range(size):
+            d = distance(x, y)
+            if grid[y][x] == ".":
+                continue
+            if d <= width / 2:
+                grid[y][x] = "R"
+            elif d <= width / 2 + 1:
+                grid[y][x] = "K"
+    return ["".join(row) for row in grid]
+
+
+def image(rows, bpp, exact=False):
+    """One icon image: BITMAPINFOHEADER, palette, colour bits, AND mask. An
+    exact 4-bpp image has the picture's own colours as its 16, instead of the
+    standard ones: the 8-bpp images' colours at a quarter of their size."""
     size = len(rows)
     assert all(len(row) == size for row in rows)
-    if bpp == 4:
+    if bpp == 4 and exact:
+        palette = [(0, 0, 0)]
+        index = {}
+        for key in sorted(COLOURS):
+            index[key] = len(palette)
+            palette.append(COLOURS[key][0])
+        palette += [(0, 0, 0)] * (16 - len(palette))
+    elif bpp == 4:
         palette = list(VGA16)
         index = {key: vga for key, (_, vga) in COLOURS.items()}
     else:
         # The 16 standard colours first, then the exact colours of the picture.
         palette = list(VGA16)
         index = {}
-        for key, (rgb, _) in sorted(COLOURS.items()):
+        for key in sorted(key for key in COLOURS if key != "R"):
             index[key] = len(palette)
-            palette.append(rgb)
+            palette.append(COLOURS[key][0])
         palette += [(0, 0, 0)] * (256 - len(palette))
     index["."] = 0  # transparent pixels are black under a set mask bit
 
@@ -185,10 +224,17 @@ def image(rows, bpp):
     return header + quads + bytes(colour) + bytes(mask)
 
 
-def build_icon():
+def build_icon(muted=False):
     large = draw_large()
-    images = [(large, 4), (SMALL, 4), (large, 8), (SMALL, 8)]
-    blobs = [image(rows, bpp) for rows, bpp in images]
+    if muted:
+        # Only 32 and 16 pixels in the picture's exact colours: the shipped
+        # program must stay small, and these look as the plain icon's 8-bpp
+        # images do.
+        images = [(strike(large, (2, 3), (17, 22), 3.0), 4), (strike(SMALL, (0, 1), (7, 9), 1.5), 4)]
+        blobs = [image(rows, bpp, exact=True) for rows, bpp in images]
+    else:
+        images = [(large, 4), (SMALL, 4), (large, 8), (SMALL, 8)]
+        blobs = [image(rows, bpp) for rows, bpp in images]
 
     out = struct.pack("<HHH", 0, 1, len(blobs))  # ICONDIR: reserved, type 1 = icon
     offset = 6 + 16 * len(blobs)
@@ -202,15 +248,16 @@ def build_icon():
 
 def main(argv):
     if len(argv) > 2:
-        sys.stderr.write("usage: make-icon.py [output-path]\n")
+        sys.stderr.write("usage: make-icon.py [output-dir]\n")
         return 2
     if len(argv) == 2:
-        path = argv[1]
+        folder = argv[1]
     else:
         root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-        path = os.path.join(root, "res", "app.ico")
-    with open(path, "wb") as f:
-        f.write(build_icon())
+        folder = os.path.join(root, "res")
+    for name, muted in (("app.ico", False), ("app-muted.ico", True)):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(build_icon(muted))
     return 0
 
 

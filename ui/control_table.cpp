@@ -67,6 +67,10 @@ constexpr ControlEntry CONTROLS[] = {
     // beside the credit label, below the page.
     {IDC_NOTCONNECTED, "Static", "", WS_CHILD, SEE_THROUGH, IDC_TABS, //
      205, 171, 185, 30, MOVE_AND_SIZE, At(205), Cy(-35), Cx(-215), At(30)},
+    // What the lock has undone, in the place of the note above while the
+    // lock holds its device: the page's own controls keep their places.
+    {IDC_UNDONE, "Static", "", WS_CHILD, SEE_THROUGH, IDC_TABS, //
+     205, 171, 185, 30, MOVE_AND_SIZE, At(205), Cy(-35), Cx(-215), At(30)},
 };
 
 constexpr bool RowsFollowIds() {

@@ -42,7 +42,7 @@ struct ControlPlacement {
 };
 
 // Every control but the close button, in the order they are moved: by ID.
-const int LAYOUT_COUNT = 12;
+const int LAYOUT_COUNT = 13;
 
 // The placements for a client area of cx x cy, applied unclamped: a tiny
 // client area gives negative sizes, which are passed on as computed.

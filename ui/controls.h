@@ -22,7 +22,9 @@ const int IDC_MUTED = 11;
 const int IDC_CREDITS = 12;
 // Shown on the page of a lock whose device is not connected.
 const int IDC_NOTCONNECTED = 13;
-const int CONTROL_COUNT = 14; // IDs run from 1; slot 0 stays empty
+// The line that says what the lock has undone.
+const int IDC_UNDONE = 14;
+const int CONTROL_COUNT = 15; // IDs run from 1; slot 0 stays empty
 
 // The tray icon's callback message.
 const UINT WM_TRAYICON = WM_USER + 1;
@@ -31,6 +33,9 @@ const UINT WM_TRAYICON = WM_USER + 1;
 const UINT IDM_SHOWHIDE = 0;
 const UINT IDM_ABOUT = 2;
 const UINT IDM_EXIT = 3;
+const UINT IDM_MUTEHELD = 4;
+const UINT IDM_MUTEHOTKEY = 5;
+const UINT IDM_NOTIFY = 6;
 
 // The main window's controls by ID, made and owned by the main window; null
 // where a control does not exist.

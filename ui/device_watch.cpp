@@ -10,6 +10,7 @@
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/new_lock_dialog.h"
+#include "ui/tray_icon.h"
 
 namespace {
 
@@ -56,6 +57,7 @@ void Look(HWND window) {
     if (look == DEVICES_UNCHANGED)
         return;
     RepaintLockTabs();
+    RefreshTrayState();
     ShowSelectedLockPage();
     RefreshNewLockDialog();
 }

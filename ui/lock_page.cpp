@@ -7,6 +7,7 @@
 #include "core/version.h"
 #include "mixer/device_mixer.h"
 #include "ui/controls.h"
+#include "ui/lock_notice.h"
 
 namespace {
 
@@ -79,12 +80,17 @@ void ShowLockPage(DeviceLock& lock) {
     ShowPageMuted(mute);
     SendMessageA(controlWindows[IDC_MUTELOCK], BM_SETCHECK,
                  muteLocked ? BST_CHECKED : BST_UNCHECKED, 0);
+
+    // The tally shares its place with the note: one of the two shows.
+    ShowPageUndone(static_cast<int>(&lock - DeviceLockTable));
+    ShowWindow(controlWindows[IDC_UNDONE], readable ? SW_SHOW : SW_HIDE);
 }
 
 void ShowWelcomePage() {
     SetWindowTextA(controlWindows[IDC_WELCOME], WELCOME_TEXT);
     ShowWindow(controlWindows[IDC_WELCOME], SW_SHOW);
     ShowWindow(controlWindows[IDC_NOTCONNECTED], SW_HIDE);
+    ShowWindow(controlWindows[IDC_UNDONE], SW_HIDE);
     ShowWindow(controlWindows[IDC_VOLGROUP], SW_HIDE);
     ShowWindow(controlWindows[IDC_MUTEGROUP], SW_HIDE);
 }
@@ -96,6 +102,22 @@ void ShowPageVolume(int percent) {
 
 void ShowPageMuted(unsigned long mute) {
     SendMessageA(controlWindows[IDC_MUTED], BM_SETCHECK, mute ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void ShowPageUndone(int device) {
+    UndoneTally tally = UndoneTallyOf(device);
+    char text[UNDONE_LINE_SIZE];
+    FormatUndoneLine(tally.count, tally.last, text);
+    SetWindowTextA(controlWindows[IDC_UNDONE], text);
+}
+
+void FormatUndoneLine(unsigned count, const SYSTEMTIME& last, char text[UNDONE_LINE_SIZE]) {
+    if (count == 0) {
+        lstrcpyA(text, "Undone: none yet");
+        return;
+    }
+    wsprintfA(text, "Undone: %u %s, last at %02u:%02u:%02u", count,
+              count == 1 ? "change" : "changes", last.wHour, last.wMinute, last.wSecond);
 }
 
 int SteppedPercent(int percent, int scrollCode, int thumb, int pageSize) {

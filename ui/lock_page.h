@@ -15,6 +15,14 @@ void ShowWelcomePage();
 void ShowPageVolume(int percent);
 // Checks "Device Muted:" exactly when the mute value is not 0.
 void ShowPageMuted(unsigned long mute);
+// The "Undone:" line of a device's lock.
+void ShowPageUndone(int device);
+
+// Room for the "Undone:" line.
+const int UNDONE_LINE_SIZE = 64;
+// "Undone: 12 changes, last at 14:02:31", "Undone: 1 change, last at ...",
+// or "Undone: none yet" for a count of 0.
+void FormatUndoneLine(unsigned count, const SYSTEMTIME& last, char text[UNDONE_LINE_SIZE]);
 
 // WM_HSCROLL, with its scroll code and thumb position: the end of a slider
 // action is answered 0.

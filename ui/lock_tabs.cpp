@@ -127,6 +127,17 @@ void ShowSelectedLockPage() {
         ShowLockPage(*shown);
 }
 
+int LockTabDevices(int* devices, int capacity) {
+    int count = TabCount();
+    int found = 0;
+    for (int i = 0; i < count && found < capacity; ++i) {
+        LPARAM device = TabDevice(i);
+        if (IsDeviceIndex(device))
+            devices[found++] = static_cast<int>(device);
+    }
+    return found;
+}
+
 void InsertInitialTabs() {
     InsertTab(0, WELCOME_TAB_TEXT, NO_DEVICE);
     InsertTab(1, PLUS_TAB_TEXT, NO_DEVICE);

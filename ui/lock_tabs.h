@@ -10,6 +10,10 @@
 // Record index of the selected lock tab, or -1 while no lock tab is selected.
 int SelectedDeviceIndex();
 
+// The record indexes of the lock tabs, in tab order, at most `capacity` of
+// them. Returns how many it gave.
+int LockTabDevices(int* devices, int capacity);
+
 // The lock of the selected tab; null while no lock tab is selected.
 DeviceLock* SelectedLock();
 

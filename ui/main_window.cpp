@@ -8,9 +8,11 @@
 #include "ui/control_table.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
+#include "ui/lock_notice.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/message_result.h"
+#include "ui/mute_key.h"
 #include "ui/new_lock_dialog.h"
 #include "ui/timers.h"
 #include "ui/top_level_window.h"
@@ -108,7 +110,7 @@ MessageResult OnCreate(HWND window) {
     CreateControls(window, outer, IDC_TABS, IDC_MUTED);
     for (int container : FORWARDING_CONTROLS)
         SubclassToForward(controlWindows[container]);
-    CreateControls(window, outer, IDC_CREDITS, IDC_NOTCONNECTED);
+    CreateControls(window, outer, IDC_CREDITS, IDC_UNDONE);
 
     ShowWelcomePage();
     ShowWindow(controlWindows[IDC_CLOSETAB], SW_HIDE);
@@ -119,10 +121,12 @@ MessageResult OnCreate(HWND window) {
     SetFont(IDC_TABS, smallFont);
     SetFont(IDC_CREDITS, smallFont);
     SetFont(IDC_NOTCONNECTED, smallFont);
+    SetFont(IDC_UNDONE, smallFont);
     SetFont(IDC_CLOSETAB, tinyFont);
 
     CreateTrayMenu();
     SetLockPageView(&PAGE_VIEW);
+    SetLockActionWatch(&LOCK_ACTION_WATCH);
     SetModalLoopWatch(&MODAL_POLL);
     StartDeviceWatch();
     registeredMessages.taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
@@ -176,12 +180,16 @@ MessageResult OnCommand(int id, int code, HWND control) {
     case IDC_MUTELOCK: OnMuteLockClicked(SelectedLock()); break;
     case IDC_MUTED: OnMutedClicked(SelectedLock()); break;
     }
+    // The tip and the icon tell of the locks' settings.
+    RefreshTrayState();
     return PASS_ON;
 }
 
 // Only the volume slider scrolls anything here.
 MessageResult OnHScroll(int code, int thumb, HWND from) {
-    return OnVolumeSlider(SelectedLock(), code, thumb, from);
+    MessageResult result = OnVolumeSlider(SelectedLock(), code, thumb, from);
+    RefreshTrayState();
+    return result;
 }
 
 // A mixer handle that belongs to no lock is answered 0.
@@ -195,7 +203,10 @@ MessageResult OnAddLock(HWND window, LPARAM device) {
     LookBeforeLocking(window);
     bool added = AddLockTab(device);
     LookAfterLocking(window, device);
-    return added ? PASS_ON : ANSWER_ZERO;
+    if (!added)
+        return ANSWER_ZERO;
+    RefreshTrayState();
+    return PASS_ON;
 }
 
 // The session is ending: the process will be ended without this window
@@ -220,6 +231,7 @@ MessageResult OnTimer(HWND window, UINT_PTR timer) {
     case DEVICE_SETTLE_TIMER: OnDeviceSettleTimer(window); break;
     case DEVICE_RECHECK_TIMER: OnDeviceRecheckTimer(window); break;
     case DEVICE_RETRY_TIMER: OnDeviceRetryTimer(window); break;
+    case BALLOON_TIMER: OnBalloonTimer(); break;
     }
     return PASS_ON;
 }
@@ -236,6 +248,8 @@ MessageResult OnDestroy() {
     PostQuitMessage(0);
     // Nothing is shown any more, and no timer of this window can run.
     SetLockPageView(nullptr);
+    SetLockActionWatch(nullptr);
+    ForgetLockNotices();
     SetModalLoopWatch(nullptr);
     StopDeviceWatch();
     // The controls go with the window: the last loop pass must not send to
@@ -282,6 +296,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_EXITMENULOOP:
     case WM_EXITSIZEMOVE: result = OnExitModalLoop(); break;
     case WM_TIMER: result = OnTimer(window, wParam); break;
+    case WM_HOTKEY: result = OnHotKey(wParam); break;
     case WM_DEVICECHANGE: result = OnDeviceChange(window, wParam); break;
     case WM_POWERBROADCAST: result = OnPowerBroadcast(window, wParam); break;
     case WM_DESTROY: result = OnDestroy(); break;

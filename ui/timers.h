@@ -14,4 +14,6 @@ enum MainWindowTimer : UINT_PTR {
     DEVICE_SETTLE_TIMER,
     DEVICE_RECHECK_TIMER,
     DEVICE_RETRY_TIMER,
+    // The balloons that wait for their lock's minute to end.
+    BALLOON_TIMER,
 };

@@ -1,9 +1,15 @@
 #include "ui/tray_icon.h"
 
+#include <string.h>
+
+#include "config/program_settings.h"
 #include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "core/version.h"
 #include "ui/controls.h"
+#include "ui/hotkey_dialog.h"
+#include "ui/lock_tabs.h"
+#include "ui/mute_key.h"
 
 NOTIFYICONDATAA trayIcon = {};
 HMENU trayMenu = nullptr;
@@ -27,6 +33,91 @@ struct {
     // Retries left while the shell refuses the icon; 0 while none run.
     int triesLeft;
 } trayRetry = {};
+
+const char MUTED_ICON_NAME[] = "APP_ICON_MUTED";
+const char CUT_MARK[] = "...";
+const char MUTE_HOTKEY_ITEM[] = "Mute Hotkey...";
+const char MUTE_HOTKEY_IN_USE_ITEM[] = "Mute Hotkey... (in use)";
+// More lock lines than this cannot fit in the tip: each takes at least ten
+// characters.
+const int MAX_TIP_LOCKS = 16;
+
+struct {
+    HICON appIcon;
+    HICON mutedIcon;
+    bool muted; // the muted variant is shown
+} trayLook = {};
+
+// "Desk Mic: 60 %, muted", one lock's line.
+void AppendLockLine(char* text, const DeviceLock& lock) {
+    text += lstrlenA(text);
+    text += wsprintfA(text, "\n%s: ", lock.deviceName);
+    if (!IsConnected(lock)) {
+        lstrcpyA(text, "waiting");
+        return;
+    }
+    bool volume = (lock.flags & LOCK_VOLUME) != 0;
+    bool mute = (lock.flags & LOCK_MUTE) != 0;
+    if (!volume && !mute) {
+        lstrcpyA(text, "not held");
+        return;
+    }
+    if (volume)
+        text += wsprintfA(text, "%d %%", LevelToPercent(lock.lockedVolume));
+    if (mute)
+        wsprintfA(text, "%s%s", volume ? ", " : "", lock.lockedMute ? "muted" : "unmuted");
+}
+
+// Where a cut to at most `limit` bytes may end: never after a lone lead byte.
+int CutLength(const char* text, int limit, UINT codePage) {
+    int length = 0;
+    while (text[length]) {
+        int step =
+            IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[length])) && text[length + 1] ? 2 : 1;
+        if (length + step > limit)
+            break;
+        length += step;
+    }
+    return length;
+}
+
+void SetWindowIcons(HICON icon) {
+    SendMessageA(mainWindow, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+    SendMessageA(mainWindow, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+}
+
+void RefreshMenu(bool muted) {
+    if (!trayMenu)
+        return;
+    CheckMenuItem(trayMenu, IDM_MUTEHELD, MF_BYCOMMAND | (muted ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(trayMenu, IDM_NOTIFY,
+                  MF_BYCOMMAND | (programSettings.notify ? MF_CHECKED : MF_UNCHECKED));
+    ModifyMenuA(trayMenu, IDM_MUTEHOTKEY, MF_BYCOMMAND | MF_STRING, IDM_MUTEHOTKEY,
+                MuteHotkeyInUse() ? MUTE_HOTKEY_IN_USE_ITEM : MUTE_HOTKEY_ITEM);
+}
+
+// The tip and the icon for the locks as they are now, into the record.
+// Whether either changed.
+bool FillTipAndIcon() {
+    int devices[MAX_TIP_LOCKS];
+    const DeviceLock* locks[MAX_TIP_LOCKS];
+    int count = LockTabDevices(devices, MAX_TIP_LOCKS);
+    for (int i = 0; i < count; ++i)
+        locks[i] = &DeviceLockTable[devices[i]];
+    char tip[TRAY_TIP_SIZE];
+    FormatTrayTip(locks, count, CP_ACP, tip);
+    bool muted = HeldMuted(DeviceLockTable, deviceCount);
+    HICON icon = muted && trayLook.mutedIcon ? trayLook.mutedIcon : trayLook.appIcon;
+    bool changed = strcmp(tip, trayIcon.szTip) != 0 || icon != trayIcon.hIcon;
+    lstrcpynA(trayIcon.szTip, tip, sizeof trayIcon.szTip);
+    trayIcon.hIcon = icon;
+    if (muted != trayLook.muted) {
+        trayLook.muted = muted;
+        SetWindowIcons(icon);
+    }
+    RefreshMenu(muted);
+    return changed;
+}
 
 // Whether the shell holds the icon now. It refuses to add an icon that it
 // holds already, as after a second TaskbarCreated: that counts as added.
@@ -84,9 +175,48 @@ void AddTrayIcon() {
     trayIcon.uID = TRAY_ICON_ID;
     trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     trayIcon.uCallbackMessage = WM_TRAYICON;
-    trayIcon.hIcon = LoadIconA(moduleHandle, APP_ICON_NAME);
-    lstrcpynA(trayIcon.szTip, PRODUCT_NAME, sizeof trayIcon.szTip);
+    trayLook.appIcon = LoadIconA(moduleHandle, APP_ICON_NAME);
+    trayLook.mutedIcon = LoadIconA(moduleHandle, MUTED_ICON_NAME);
+    trayIcon.hIcon = trayLook.appIcon;
+    FillTipAndIcon();
     AddOrRetry();
+}
+
+void RefreshTrayState() {
+    // Before the icon is added, or once it is gone, only the record is kept.
+    if (FillTipAndIcon() && trayIcon.cbSize && trayRetry.triesLeft == 0)
+        Shell_NotifyIconA(NIM_MODIFY, &trayIcon);
+}
+
+void ShowTrayBalloon(const char* text) {
+    if (!trayIcon.cbSize)
+        return;
+    trayIcon.uFlags |= NIF_INFO;
+    lstrcpynA(trayIcon.szInfo, text, sizeof trayIcon.szInfo);
+    lstrcpynA(trayIcon.szInfoTitle, PRODUCT_NAME, sizeof trayIcon.szInfoTitle);
+    trayIcon.dwInfoFlags = NIIF_INFO;
+    Shell_NotifyIconA(NIM_MODIFY, &trayIcon);
+    // Later changes of the tip or the icon must not show it again.
+    trayIcon.uFlags &= ~NIF_INFO;
+    trayIcon.szInfo[0] = '\0';
+    trayIcon.szInfoTitle[0] = '\0';
+    trayIcon.dwInfoFlags = 0;
+}
+
+void FormatTrayTip(const DeviceLock* const* locks, int count, UINT codePage,
+                   char tip[TRAY_TIP_SIZE]) {
+    char text[TIP_TEXT_SIZE];
+    lstrcpyA(text, PRODUCT_NAME);
+    // A line is at most a name, its label and both values: it always fits
+    // while the text is still short enough for the tip.
+    for (int i = 0; i < count && lstrlenA(text) < TRAY_TIP_SIZE; ++i)
+        AppendLockLine(text, *locks[i]);
+    int length = lstrlenA(text);
+    if (length >= TRAY_TIP_SIZE) {
+        length = CutLength(text, TRAY_TIP_SIZE - 1 - lstrlenA(CUT_MARK), codePage);
+        lstrcpyA(text + length, CUT_MARK);
+    }
+    lstrcpynA(tip, text, TRAY_TIP_SIZE);
 }
 
 void RemoveTrayIcon() {
@@ -94,6 +224,7 @@ void RemoveTrayIcon() {
     Shell_NotifyIconA(NIM_DELETE, &trayIcon);
     // Nothing left for a later TaskbarCreated to bring back.
     trayIcon = NOTIFYICONDATAA();
+    trayLook = {};
 }
 
 void OnTaskbarCreated() {
@@ -123,7 +254,14 @@ void CreateTrayMenu() {
     InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_SHOWHIDE, "Show/Hide Window");
     InsertMenuA(trayMenu, APPEND, MF_SEPARATOR, SEPARATOR_ID, "");
     InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_ABOUT, "About");
+    // The additions go between the first items and "Exit", which stays last.
+    InsertMenuA(trayMenu, APPEND, MF_SEPARATOR, SEPARATOR_ID, "");
+    InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_MUTEHELD, "Mute Held Devices");
+    InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_MUTEHOTKEY, MUTE_HOTKEY_ITEM);
+    InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_NOTIFY, "Notify When a Lock Acts");
+    InsertMenuA(trayMenu, APPEND, MF_SEPARATOR, SEPARATOR_ID, "");
     InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_EXIT, "Exit");
+    RefreshMenu(false);
 }
 
 void DestroyTrayMenu() {
@@ -149,6 +287,13 @@ void OnMenuCommand(UINT command) {
     case IDM_EXIT:
         // The default handling destroys the window, which ends the program.
         SendMessageA(mainWindow, WM_CLOSE, 0, 0);
+        break;
+    case IDM_MUTEHELD: ToggleHeldMute(); break;
+    case IDM_MUTEHOTKEY: ChooseMuteHotkey(mainWindow); break;
+    case IDM_NOTIFY:
+        programSettings.notify = !programSettings.notify;
+        programSettings.notifyChanged = true;
+        RefreshTrayState();
         break;
     }
 }

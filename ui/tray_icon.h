@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "core/device_lock.h"
 #include "ui/message_result.h"
 #include "ui/timers.h"
 
@@ -29,12 +30,31 @@ extern const char ABOUT_TEXT[];
 extern const char ABOUT_CAPTION[];
 
 // Adds the icon, or starts the retries if the shell refuses it.
+// The held locks in the tip and the icon, the mute state in the menu: what
+// the lock table holds now. The shell is told only of what changed.
 void AddTrayIcon();
 void RemoveTrayIcon();
 // The shell has restarted (or started after us): the icon must be added again.
 void OnTaskbarCreated();
 // A tick of TRAY_RETRY_TIMER.
 void OnTrayRetryTimer();
+
+// Brings the tip, the icon (the tray's and the window's) and the menu's
+// check marks and texts up to date with the locks.
+void RefreshTrayState();
+
+// A balloon from the icon, with the product's name as its title.
+void ShowTrayBalloon(const char* text);
+
+// The tip's room, terminator included.
+const int TRAY_TIP_SIZE = sizeof(NOTIFYICONDATAA::szTip);
+// Room for the tip's lines before the cut: what overflows is cut anyway.
+const int TIP_TEXT_SIZE = 512;
+// The tip's text: "Kestrune", then one line per lock in the given (tab)
+// order; with no lock, "Kestrune" alone, as it always was. A text longer than the tip holds is cut, on a
+// whole character of the code page, and ends with "...".
+void FormatTrayTip(const DeviceLock* const* locks, int count, UINT codePage,
+                   char tip[TRAY_TIP_SIZE]);
 
 void CreateTrayMenu();
 void DestroyTrayMenu();

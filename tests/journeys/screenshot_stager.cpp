@@ -27,6 +27,16 @@ const int HELD_PERCENT = 70;
 const int PAGE_UPS = 7;
 const int LINE_LEFTS = 2;
 
+// Where Wine keeps the icons when no tray of the desktop takes them.
+const char WINE_TRAY_CLASS[] = "__winex11_standalone_tray";
+const char WINE_TRAY_ICON_CLASS[] = "__winex11_tray_icon";
+const char TOOLTIP_CLASS[] = "tooltips_class32";
+const char MENU_CLASS[] = "#32768";
+const char HOTKEY_CAPTION[] = "Mute Hotkey";
+// The tray menu's "Mute Hotkey..." item, counted from the top with the keys.
+const int HOTKEY_ITEM_DOWNS = 4;
+const int TIP_MARGIN = 4;
+
 const int DONE = 0;
 const int STEP_FAILED = 1;
 const int USAGE = 2;
@@ -41,8 +51,10 @@ RECT Union(RECT a, RECT b) {
 }
 
 // Lets the program repaint, asks for the picture and waits until it is taken.
-bool Shoot(const char* name, RECT area) {
-    MoveMouseTo({0, 0});
+// The tip and the menu need the mouse where it is: those pictures keep it.
+bool Shoot(const char* name, RECT area, bool mouseAway = true) {
+    if (mouseAway)
+        MoveMouseTo({0, 0});
     Sleep(SETTLE_MS);
     std::string path = requestDir + "\\" + name + ".rect";
     std::string temporary = path + ".tmp";
@@ -54,6 +66,25 @@ bool Shoot(const char* name, RECT area) {
     printf("stager: %s ready\n", name);
     fflush(stdout);
     return WaitUntil([&] { return !FileExists(path); }, SHOT_TIMEOUT_MS);
+}
+
+HWND TrayIconWindow() {
+    HWND tray = FindWindowA(WINE_TRAY_CLASS, nullptr);
+    return tray ? FindWindowExA(tray, nullptr, WINE_TRAY_ICON_CLASS, nullptr) : nullptr;
+}
+
+// The tray's tooltip in sight, if any.
+HWND ShownTooltip() {
+    for (HWND w = FindWindowExA(nullptr, nullptr, TOOLTIP_CLASS, nullptr); w;
+         w = FindWindowExA(nullptr, w, TOOLTIP_CLASS, nullptr))
+        if (IsWindowVisible(w))
+            return w;
+    return nullptr;
+}
+
+RECT Grown(RECT rect, int by) {
+    InflateRect(&rect, by, by);
+    return rect;
 }
 
 int Fail(const std::string& why) {
@@ -105,6 +136,58 @@ int Stage(KestruneProcess& kestrune, const std::string& directory) {
         return Fail("the mute lock did not switch on");
     if (!Shoot("lock-page", ScreenRectOf(window)))
         return NO_PICTURE;
+
+    // The tip, with the mouse resting on the icon.
+    HWND icon = TrayIconWindow();
+    if (!icon)
+        return Fail("no tray icon");
+    HWND tray = GetParent(icon);
+    POINT onIcon = CentreOf(ScreenRectOf(icon));
+    HWND tip = nullptr;
+    if (!WaitUntil([&] {
+            MoveMouseTo({onIcon.x + 1, onIcon.y});
+            MoveMouseTo(onIcon);
+            return WaitUntil([&] { return (tip = ShownTooltip()) != nullptr; }, 1500);
+        }))
+        return Fail("the tip did not show");
+    RECT tipArea = Grown(Union(ScreenRectOf(tray), ScreenRectOf(tip)), TIP_MARGIN);
+    if (!Shoot("tray-tip", tipArea, false))
+        return NO_PICTURE;
+
+    // The menu, from a click on the icon.
+    // Opened as the icon's click opens it, with the mouse on the icon: the
+    // tray's own click is not always passed on under Wine.
+    MoveMouseTo(onIcon);
+    PostMessageA(window, WM_TRAYICON, 1, WM_LBUTTONDOWN);
+    HWND menu = nullptr;
+    if (!WaitUntil([&] {
+            std::vector<HWND> menus = TopWindowsOf(kestrune.Id(), MENU_CLASS);
+            menu = menus.empty() ? nullptr : menus[0];
+            return menu != nullptr;
+        }))
+        return Fail("the tray menu did not open");
+    Sleep(SETTLE_MS);
+    // The first item is lit, as when the keys move over it.
+    PressKey(VK_DOWN);
+    if (!Shoot("tray-menu", Grown(Union(ScreenRectOf(tray), ScreenRectOf(menu)), TIP_MARGIN),
+               false))
+        return NO_PICTURE;
+    for (int i = 1; i < HOTKEY_ITEM_DOWNS; ++i)
+        PressKey(VK_DOWN);
+    PressKey(VK_RETURN);
+    HWND hotkeyWindow = nullptr;
+    if (!WaitUntil([&] {
+            for (HWND w : TopWindowsOf(kestrune.Id(), MESSAGE_BOX_CLASS))
+                if (WindowText(w) == HOTKEY_CAPTION)
+                    hotkeyWindow = w;
+            return hotkeyWindow != nullptr;
+        }))
+        return Fail("the hotkey window did not open");
+    if (!Shoot("hotkey", ScreenRectOf(hotkeyWindow)))
+        return NO_PICTURE;
+    ClickControl(GetDlgItem(hotkeyWindow, IDCANCEL));
+    if (!WaitUntil([&] { return !IsWindow(hotkeyWindow); }))
+        return Fail("the hotkey window did not close");
 
     PostMessageA(window, WM_CLOSE, 0, 0);
     DWORD status = 0;

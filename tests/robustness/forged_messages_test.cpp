@@ -116,10 +116,12 @@ class ForgedMessages : public ::testing::Test {
             WORD id = static_cast<WORD>(rng.Chance(70) ? rng.Below(16) : rng.Next());
             WORD code = static_cast<WORD>(rng.Chance(60) ? BN_CLICKED : rng.Next());
             f.lParam = rng.Chance(25) ? 0 : SomeSender(rng);
-            // As menu commands, the About box and Exit are left out, and
-            // Show/Hide (slow under Wine, as above) is made rare.
-            if (f.lParam == 0 && (id == IDM_ABOUT || id == IDM_EXIT))
-                id = static_cast<WORD>(id + 2);
+            // As menu commands, the About box, Exit, the mute key's window
+            // and the items that change held values on purpose are left
+            // out (moved to ids no command has), and Show/Hide (slow under
+            // Wine, as above) is made rare.
+            if (f.lParam == 0 && id >= IDM_ABOUT && id <= IDM_NOTIFY)
+                id = static_cast<WORD>(id + IDM_NOTIFY);
             if (f.lParam == 0 && id == IDM_SHOWHIDE && rng.Chance(80))
                 id = 1;
             f.wParam = MAKEWPARAM(id, code);

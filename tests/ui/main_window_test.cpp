@@ -317,7 +317,7 @@ TEST_F(MainWindow, LaysTheControlsOutForA400By200ClientArea) {
         {IDC_VOLVALUE, 70, 20, 30, 20},  {IDC_VOLLOCK, 220, 20, 150, 20},
         {IDC_VOLSLIDER, 5, 40, 365, 40}, {IDC_MUTEGROUP, 10, 110, 380, 46},
         {IDC_MUTELOCK, 10, 20, 140, 20}, {IDC_MUTED, 250, 20, 120, 20},
-        {IDC_CREDITS, 10, 165, 190, 30},
+        {IDC_CREDITS, 10, 165, 190, 30}, {IDC_UNDONE, 205, 165, 185, 30},
     };
     for (const Expected& p : placements) {
         SCOPED_TRACE("control " + std::to_string(p.id));
@@ -337,7 +337,7 @@ TEST_F(MainWindow, LaysTheControlsOutForA400By200ClientArea) {
 // flags, and the computed sizes, negative ones included.
 TEST_F(MainWindow, LayoutIsAppliedInOrderAndUnclampedForAnEmptyClientArea) {
     std::vector<HWND> laidOut;
-    for (int id : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13})
+    for (int id : {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14})
         laidOut.push_back(Control(id));
     SentMessageRecorder recorder(laidOut);
     ASSERT_TRUE(recorder.Installed());
@@ -357,6 +357,7 @@ TEST_F(MainWindow, LayoutIsAppliedInOrderAndUnclampedForAnEmptyClientArea) {
         {IDC_VOLSLIDER, 5, 40, -35, 40, true},  {IDC_MUTEGROUP, 10, 10, -20, -20, true},
         {IDC_MUTELOCK, 10, 20, 140, 20, true},  {IDC_MUTED, -150, 20, 120, 20, true},
         {IDC_CREDITS, 10, -35, 190, 30, true},  {IDC_NOTCONNECTED, 205, -35, -215, 30, true},
+        {IDC_UNDONE, 205, -35, -215, 30, true},
     };
     std::vector<WINDOWPOS> positions;
     for (const SentMessage& sent : sentMessages)

@@ -285,6 +285,7 @@ TEST_F(TrayIcon, RecordNamesTheMainWindowIconOneAndTheCallbackMessage) {
     // This test program carries the program's resources.
     EXPECT_NE(trayIcon.hIcon, nullptr);
     EXPECT_EQ(trayIcon.hIcon, LoadIconA(moduleHandle, APP_ICON_NAME));
+    // The product's name alone: no lock, no line after it.
     EXPECT_STREQ(trayIcon.szTip, "Kestrune");
     // The rest of the record stays zero.
     EXPECT_EQ(trayIcon.dwState, 0u);
@@ -299,7 +300,9 @@ TEST_F(TrayIcon, RecordNamesTheMainWindowIconOneAndTheCallbackMessage) {
     EXPECT_FALSE(StillRetrying()) << "an icon that was added is tried again";
 }
 
-TEST_F(TrayIcon, MenuHoldsShowHideSeparatorAboutAndExitInThatOrder) {
+// The first items keep their places and ids; the mute key's and the
+// balloon's come before "Exit", which stays last.
+TEST_F(TrayIcon, MenuHoldsShowHideSeparatorAboutTheAdditionsAndExitInThatOrder) {
     struct Item {
         UINT type;
         UINT id;
@@ -309,11 +312,17 @@ TEST_F(TrayIcon, MenuHoldsShowHideSeparatorAboutAndExitInThatOrder) {
         {MFT_STRING, IDM_SHOWHIDE, "Show/Hide Window"},
         {MFT_SEPARATOR, 1, ""},
         {MFT_STRING, IDM_ABOUT, "About"},
+        {MFT_SEPARATOR, 1, ""},
+        {MFT_STRING, IDM_MUTEHELD, "Mute Held Devices"},
+        {MFT_STRING, IDM_MUTEHOTKEY, "Mute Hotkey..."},
+        {MFT_STRING, IDM_NOTIFY, "Notify When a Lock Acts"},
+        {MFT_SEPARATOR, 1, ""},
         {MFT_STRING, IDM_EXIT, "Exit"},
     };
+    const int count = static_cast<int>(std::size(expected));
     ASSERT_TRUE(IsMenu(trayMenu));
-    ASSERT_EQ(GetMenuItemCount(trayMenu), 4);
-    for (int position = 0; position < 4; ++position) {
+    ASSERT_EQ(GetMenuItemCount(trayMenu), count);
+    for (int position = 0; position < count; ++position) {
         char text[64] = "";
         MENUITEMINFOA info = {};
         info.cbSize = sizeof info;

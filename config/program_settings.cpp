@@ -1,0 +1,55 @@
+#include "config/program_settings.h"
+
+#include <commctrl.h>
+
+ProgramSettings programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false};
+
+namespace {
+
+const wchar_t DEFAULT_SECTION[] = L"default";
+const wchar_t MUTE_HOTKEY_KEY_NAME[] = L"muteHotkey";
+const wchar_t NOTIFY_KEY_NAME[] = L"notify";
+const int VALUE_SIZE = 16;
+const DWORD MAX_HOTKEY = 0xFFFF;
+const int DECIMAL_BASE = 10;
+// A yes/no value is yes when its first four letters are "true", as the lock
+// sections read theirs.
+const int BOOL_BUFFER_SIZE = 5;
+
+} // namespace
+
+WORD ParseMuteHotkey(const wchar_t* text) {
+    DWORD value = 0;
+    if (!*text)
+        return DEFAULT_MUTE_HOTKEY;
+    for (const wchar_t* digit = text; *digit; ++digit) {
+        if (*digit < L'0' || *digit > L'9')
+            return DEFAULT_MUTE_HOTKEY;
+        value = value * DECIMAL_BASE + static_cast<DWORD>(*digit - L'0');
+        if (value > MAX_HOTKEY)
+            return DEFAULT_MUTE_HOTKEY;
+    }
+    return static_cast<WORD>(value);
+}
+
+void ReadProgramSettings(const wchar_t* path) {
+    wchar_t value[VALUE_SIZE];
+    GetPrivateProfileStringW(DEFAULT_SECTION, MUTE_HOTKEY_KEY_NAME, L"", value, VALUE_SIZE, path);
+    programSettings.muteHotkey = ParseMuteHotkey(value);
+    GetPrivateProfileStringW(DEFAULT_SECTION, NOTIFY_KEY_NAME, L"", value, BOOL_BUFFER_SIZE, path);
+    programSettings.notify = lstrcmpiW(value, L"true") == 0;
+    programSettings.muteHotkeyChanged = false;
+    programSettings.notifyChanged = false;
+}
+
+void WriteProgramSettings(const wchar_t* path) {
+    if (programSettings.muteHotkeyChanged) {
+        wchar_t text[VALUE_SIZE];
+        wsprintfW(text, L"%u", programSettings.muteHotkey);
+        WritePrivateProfileStringW(DEFAULT_SECTION, MUTE_HOTKEY_KEY_NAME, text, path);
+    }
+    // Off is the key's absence.
+    if (programSettings.notifyChanged)
+        WritePrivateProfileStringW(DEFAULT_SECTION, NOTIFY_KEY_NAME,
+                                   programSettings.notify ? L"true" : nullptr, path);
+}

@@ -1,0 +1,32 @@
+// The program's own settings in section "default" of config.ini, beside the
+// lock count: the mute key and the balloon. Each is written only once the
+// user has changed it, so that a file of a user who never did stays as it
+// was made.
+#pragma once
+
+#include <windows.h>
+#include <commctrl.h>
+
+// The mute key as the standard hotkey control gives it: the virtual-key code
+// in the low byte, HOTKEYF_ bits in the high byte; 0 is no key.
+// Ctrl+Alt+Shift+M: "M" for mute, and the three modifiers together, which
+// conferencing programs, browsers and office programs leave alone.
+const WORD DEFAULT_MUTE_HOTKEY = (HOTKEYF_CONTROL | HOTKEYF_ALT | HOTKEYF_SHIFT) << 8 | 'M';
+
+struct ProgramSettings {
+    WORD muteHotkey;
+    bool muteHotkeyChanged; // set by the user in this run: written at the save
+    bool notify;            // a balloon when a lock undoes a change
+    bool notifyChanged;
+};
+extern ProgramSettings programSettings;
+
+// Reads both settings; a missing or unreadable key gives its default.
+void ReadProgramSettings(const wchar_t* path);
+// Writes what the user changed: muteHotkey as a number, notify as "true"
+// while on and not at all while off.
+void WriteProgramSettings(const wchar_t* path);
+
+// A muteHotkey value as written: a decimal number from 0 to 65535. Anything
+// else gives the default.
+WORD ParseMuteHotkey(const wchar_t* text);

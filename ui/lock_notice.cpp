@@ -1,0 +1,147 @@
+#include "ui/lock_notice.h"
+
+#include "config/program_settings.h"
+#include "core/device_lock.h"
+#include "core/process_handles.h"
+#include "ui/lock_page.h"
+#include "ui/lock_tabs.h"
+#include "ui/timers.h"
+#include "ui/tray_icon.h"
+
+namespace {
+
+struct LockNotice {
+    UndoneTally tally;
+    BalloonPace pace;
+    UndoneChange latest; // the change the next balloon tells of
+};
+
+struct {
+    // One per record, grown with the table; null until a lock first acts.
+    LockNotice* notices;
+    int count;
+    bool ticking; // BALLOON_TIMER runs
+} lockNotices = {};
+
+// The device's notice, the array grown to the table first. Null when there
+// is no memory for it: the change then goes untold.
+LockNotice* NoticeOf(int device) {
+    if (device < 0 || device >= deviceCount)
+        return nullptr;
+    if (device >= lockNotices.count) {
+        SIZE_T size = sizeof(LockNotice) * static_cast<SIZE_T>(deviceCount);
+        HANDLE heap = GetProcessHeap();
+        void* grown = lockNotices.notices
+                          ? HeapReAlloc(heap, HEAP_ZERO_MEMORY, lockNotices.notices, size)
+                          : HeapAlloc(heap, HEAP_ZERO_MEMORY, size);
+        if (!grown)
+            return nullptr;
+        lockNotices.notices = static_cast<LockNotice*>(grown);
+        lockNotices.count = deviceCount;
+    }
+    return &lockNotices.notices[device];
+}
+
+void ShowBalloon(int device, const LockNotice& notice, unsigned count) {
+    char text[BALLOON_TEXT_SIZE];
+    FormatBalloonText(DeviceLockTable[device].deviceName, notice.latest, count, text);
+    ShowTrayBalloon(text);
+}
+
+void StartTicking() {
+    if (!lockNotices.ticking)
+        SetTimer(mainWindow, BALLOON_TIMER, BALLOON_TICK_MS, nullptr);
+    lockNotices.ticking = true;
+}
+
+void OnUndone(const UndoneChange& change) {
+    LockNotice* notice = NoticeOf(change.device);
+    if (!notice)
+        return;
+    ++notice->tally.count;
+    GetLocalTime(&notice->tally.last);
+    notice->latest = change;
+    if (change.device == SelectedDeviceIndex())
+        ShowPageUndone(change.device);
+    if (!programSettings.notify) {
+        // Switched on later, the first change is told at once.
+        notice->pace = BalloonPace();
+        return;
+    }
+    unsigned count = PaceUndone(notice->pace, GetTickCount());
+    if (count)
+        ShowBalloon(change.device, *notice, count);
+    else
+        StartTicking();
+}
+
+} // namespace
+
+const LockActionWatch LOCK_ACTION_WATCH = {OnUndone};
+
+UndoneTally UndoneTallyOf(int device) {
+    if (device < 0 || device >= lockNotices.count)
+        return UndoneTally();
+    return lockNotices.notices[device].tally;
+}
+
+unsigned PaceWaiting(BalloonPace& pace, DWORD now) {
+    if (pace.pending == 0)
+        return 0;
+    // Unsigned: right across the tick count's wrap too.
+    if (pace.shown && now - pace.shownAt < BALLOON_INTERVAL_MS)
+        return 0;
+    unsigned count = pace.pending;
+    pace.pending = 0;
+    pace.shown = true;
+    pace.shownAt = now;
+    return count;
+}
+
+unsigned PaceUndone(BalloonPace& pace, DWORD now) {
+    ++pace.pending;
+    return PaceWaiting(pace, now);
+}
+
+void FormatBalloonText(const char* name, const UndoneChange& change, unsigned count,
+                       char text[BALLOON_TEXT_SIZE]) {
+    char said[BALLOON_TEXT_SIZE];
+    if (change.mute)
+        wsprintfA(said, "%s was %s; %s again", name, change.found ? "muted" : "unmuted",
+                  change.held ? "muted" : "unmuted");
+    else
+        wsprintfA(said, "%s was changed to %d %%; set back to %d %%", name,
+                  DeviceLevelToPercent(change.found), LevelToPercent(change.held));
+    if (count > 1)
+        wsprintfA(text, "%s (set back %u times in the last minute)", said, count);
+    else
+        lstrcpyA(text, said);
+}
+
+void OnBalloonTimer() {
+    bool waiting = false;
+    DWORD now = GetTickCount();
+    for (int device = 0; device < lockNotices.count; ++device) {
+        LockNotice& notice = lockNotices.notices[device];
+        // Switched off meanwhile, or the lock's tab closed: nothing more is
+        // told.
+        if (!programSettings.notify || !(DeviceLockTable[device].flags & LOCK_ACTIVE))
+            notice.pace.pending = 0;
+        unsigned count = PaceWaiting(notice.pace, now);
+        if (count)
+            ShowBalloon(device, notice, count);
+        waiting = waiting || notice.pace.pending > 0;
+    }
+    if (!waiting) {
+        KillTimer(mainWindow, BALLOON_TIMER);
+        lockNotices.ticking = false;
+    }
+}
+
+void ForgetLockNotices() {
+    if (lockNotices.notices)
+        HeapFree(GetProcessHeap(), 0, lockNotices.notices);
+    lockNotices.notices = nullptr;
+    lockNotices.count = 0;
+    lockNotices.ticking = false;
+}

@@ -1,0 +1,102 @@
+#include "ui/mute_key.h"
+
+#include <commctrl.h>
+
+#include "config/program_settings.h"
+#include "core/diag.h"
+#include "core/process_handles.h"
+#include "mixer/device_mixer.h"
+#include "ui/lock_page.h"
+#include "ui/lock_tabs.h"
+#include "ui/tray_icon.h"
+
+const char MUTE_HOTKEY_IN_USE_LINE[] = "Mute hotkey in use by another program";
+
+namespace {
+
+struct {
+    bool registered;
+    bool inUse;
+} muteKey = {};
+
+bool IsMuteLocked(const DeviceLock& lock) {
+    return (lock.flags & (LOCK_ACTIVE | LOCK_MUTE)) == (LOCK_ACTIVE | LOCK_MUTE);
+}
+
+} // namespace
+
+bool MuteKeyMutes(const DeviceLock* table, int count) {
+    for (int i = 0; i < count; ++i)
+        if (IsMuteLocked(table[i]) && table[i].lockedMute == 0)
+            return true;
+    return false;
+}
+
+bool HeldMuted(const DeviceLock* table, int count) {
+    bool anyMuted = false;
+    for (int i = 0; i < count; ++i) {
+        if (!IsMuteLocked(table[i]))
+            continue;
+        if (table[i].lockedMute == 0)
+            return false;
+        anyMuted = true;
+    }
+    return anyMuted;
+}
+
+UINT HotkeyModifiers(BYTE hotkeyFlags) {
+    // Held down, the key must not toggle on every repeat.
+    UINT modifiers = MOD_NOREPEAT;
+    if (hotkeyFlags & HOTKEYF_SHIFT)
+        modifiers |= MOD_SHIFT;
+    if (hotkeyFlags & HOTKEYF_CONTROL)
+        modifiers |= MOD_CONTROL;
+    if (hotkeyFlags & HOTKEYF_ALT)
+        modifiers |= MOD_ALT;
+    return modifiers;
+}
+
+void RegisterMuteHotkey() {
+    if (muteKey.registered)
+        UnregisterHotKey(mainWindow, MUTE_HOTKEY_ID);
+    muteKey.registered = false;
+    muteKey.inUse = false;
+    WORD hotkey = programSettings.muteHotkey;
+    if (hotkey != 0) {
+        muteKey.registered =
+            RegisterHotKey(mainWindow, MUTE_HOTKEY_ID, HotkeyModifiers(HIBYTE(hotkey)),
+                           LOBYTE(hotkey)) != FALSE;
+        if (!muteKey.registered) {
+            muteKey.inUse = true;
+            DiagText(MUTE_HOTKEY_IN_USE_LINE);
+            DiagEndLine();
+        }
+    }
+    RefreshTrayState();
+}
+
+bool MuteHotkeyInUse() {
+    return muteKey.inUse;
+}
+
+void ToggleHeldMute() {
+    bool mute = MuteKeyMutes(DeviceLockTable, deviceCount);
+    int shown = SelectedDeviceIndex();
+    for (int device = 0; device < deviceCount; ++device) {
+        DeviceLock& lock = DeviceLockTable[device];
+        if (!IsMuteLocked(lock))
+            continue;
+        lock.lockedMute = mute ? LOCKED_MUTED : 0;
+        // A waiting lock writes its held state when its device is back.
+        SetControlValue(lock, lock.muteControlId, mute ? 1 : 0);
+        if (device == shown)
+            ShowPageMuted(mute ? 1 : 0);
+    }
+    RefreshTrayState();
+}
+
+MessageResult OnHotKey(WPARAM id) {
+    if (id == MUTE_HOTKEY_ID)
+        ToggleHeldMute();
+    return PASS_ON;
+}
