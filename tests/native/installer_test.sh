@@ -16,13 +16,29 @@ publisher="$5"
 tools="$(cd "$(dirname "$0")/../../tools" && pwd)"
 . "$tools/lib.sh"
 
-if [ "$("$tools/pe-arch" "$setup")" = win32 ] && ! why="$("$tools/can-run-win32")"; then
-    echo "installer tests skipped: 32-bit Windows programs cannot run on this host ($why)"
-    exit 77
+# The 32-bit installer is skipped only where the kernel runs no 32-bit code;
+# a host that runs it but cannot start the 32-bit loader is a failure.
+if [ "$("$tools/pe-arch" "$setup")" = win32 ]; then
+    if ! kernel_runs_32bit; then
+        echo "installer tests skipped: 32-bit Windows programs cannot run on this host (its kernel runs no 32-bit code)"
+        exit 77
+    fi
+    why="$("$tools/can-run-win32")" || { echo "FAIL: the 32-bit installer cannot run here ($why)"; exit 1; }
 fi
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# refused STATUS WHAT: a run of the installer that must give up did, as
+# NSIS ends a run that its script aborted (status 2). One that hangs until
+# the runner's time limit (124) has not given up: it is a failure too.
+refused() {
+    case $1 in
+    2) ;;
+    0) fail "$2: it went ahead" ;;
+    124) fail "$2: it hung until the time limit" ;;
+    *) fail "$2: it ended with status $1, not as the installer gives up (2)" ;;
+    esac
+}
 # One prefix, so that the steps below see each other's files and registry,
 # and one Wine session for the steps in a row that allow it (--keep; a step
 # that waits for every process of its session to end has one of its own).
@@ -125,7 +141,8 @@ wait_until 60 cmp -s "$inst/config.ini" "$work/default.ini" ||
 program="$(windows_processes | grep -i '[/\\]Kestrune\.exe' | cut -d' ' -f1)"
 [ -n "$program" ] || fail "no Kestrune process found: $(windows_processes)"
 kill -STOP $program
-in_session --sim "$setup" /S >/dev/null && fail "the update went ahead while Kestrune hung"
+in_session --sim "$setup" /S >/dev/null
+refused $? "the update while Kestrune hung"
 kill -CONT $program
 cmp -s "$inst/Kestrune.exe" "$old" || fail "the update changed Kestrune.exe while Kestrune hung"
 kill "$kestrune" 2>/dev/null
