@@ -1,4 +1,4 @@
-#include "tests/process/kestrune_process.h"
+#include "tests/support/kestrune_process.h"
 
 #include <commctrl.h>
 #include <shellapi.h>

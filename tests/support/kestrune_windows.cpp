@@ -1,4 +1,4 @@
-#include "tests/journeys/kestrune_windows.h"
+#include "tests/support/kestrune_windows.h"
 
 #include <math.h>
 

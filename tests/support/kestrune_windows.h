@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "core/version.h"
-#include "tests/journeys/user_input.h"
+#include "tests/support/user_input.h"
 // Starting the program in a directory of its own, its output, bounded waits.
-#include "tests/process/kestrune_process.h"
 #include "tests/support/config_text.h"
+#include "tests/support/kestrune_process.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/mixer_tool.h"
 #include "tests/support/window_reading.h"

@@ -1,4 +1,4 @@
-#include "tests/robustness/robustness_support.h"
+#include "tests/support/running_kestrune.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "sim/sim_mixer.h"
-#include "tests/process/kestrune_process.h"
 #include "tests/support/config_text.h"
+#include "tests/support/kestrune_process.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/rng.h"

@@ -1,11 +1,11 @@
-#include "tests/journeys/user_input.h"
+#include "tests/support/user_input.h"
 
 #include <commctrl.h>
 #include <string.h>
 
 #include <atomic>
 
-#include "tests/process/kestrune_process.h"
+#include "tests/support/kestrune_process.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/remote_buffer.h"
 

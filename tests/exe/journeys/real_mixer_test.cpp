@@ -27,7 +27,7 @@
 // For the wave-in line's ID alone, which Wine reports as the simulated
 // mixer does; none of the simulated mixer's functions is linked here.
 #include "sim/sim_mixer.h"
-#include "tests/journeys/kestrune_windows.h"
+#include "tests/support/kestrune_windows.h"
 #include "tests/support/outside_program.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "sim/sim_mixer.h"
-#include "tests/journeys/kestrune_windows.h"
+#include "tests/support/kestrune_windows.h"
 
 namespace {
 

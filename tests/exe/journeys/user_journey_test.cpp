@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "sim/sim_mixer.h"
-#include "tests/journeys/kestrune_windows.h"
+#include "tests/support/kestrune_windows.h"
 #include "tests/support/sim_log.h"
 
 namespace {

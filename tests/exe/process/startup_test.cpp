@@ -3,7 +3,7 @@
 #include <string>
 
 #include "sim/sim_mixer.h"
-#include "tests/process/kestrune_process.h"
+#include "tests/support/kestrune_process.h"
 #include "tests/support/message_boxes.h"
 
 namespace {

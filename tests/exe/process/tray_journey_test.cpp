@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "sim/sim_mixer.h"
-#include "tests/process/kestrune_process.h"
+#include "tests/support/kestrune_process.h"
 #include "tests/support/message_boxes.h"
 #include "ui/controls.h"
 #include "ui/tray_icon.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "sim/sim_mixer.h"
-#include "tests/process/kestrune_process.h"
+#include "tests/support/kestrune_process.h"
 #include "tests/support/wide_paths.h"
 
 namespace {

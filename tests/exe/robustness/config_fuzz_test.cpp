@@ -21,9 +21,9 @@
 #include "config/config_file.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
-#include "tests/robustness/robustness_support.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/running_kestrune.h"
 #include "tests/support/wide_paths.h"
 #include "ui/controls.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/robustness/robustness_support.h"
+#include "tests/support/running_kestrune.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/robustness/robustness_support.h"
+#include "tests/support/running_kestrune.h"
 #include "ui/controls.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "tests/robustness/robustness_support.h"
+#include "tests/support/running_kestrune.h"
 
 namespace {
 

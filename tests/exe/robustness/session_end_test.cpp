@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "tests/robustness/robustness_support.h"
+#include "tests/support/running_kestrune.h"
 #include "ui/controls.h"
 
 namespace {

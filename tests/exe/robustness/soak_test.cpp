@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/device_lock.h"
-#include "tests/robustness/robustness_support.h"
+#include "tests/support/running_kestrune.h"
 
 namespace {
 
