@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "core/version.h"
+
 namespace {
 
 #pragma pack(push, 2)
@@ -85,13 +87,13 @@ TEST(Resources, VersionInformationNamesTheProduct) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueA(&data[0], "\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(3, 1));
+    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(KESTRUNE_VERSION_MINOR, KESTRUNE_VERSION_MAJOR));
 
     const struct {
         const char* key;
         const char* value;
-    } strings[] = {{"ProductName", "Kestrune"},
-                   {"ProductVersion", "1.3"},
+    } strings[] = {{"ProductName", KESTRUNE_PRODUCT},
+                   {"ProductVersion", KESTRUNE_VERSION},
                    {"OriginalFilename", "Kestrune.exe"}};
     for (const auto& s : strings) {
         char* value = nullptr;

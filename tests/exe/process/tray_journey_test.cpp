@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/version.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_process.h"
 #include "tests/support/message_boxes.h"
@@ -111,9 +112,10 @@ TEST_F(TrayJourney, MenuShowsAndHidesTheWindowAndOpensTheAboutBox) {
     EXPECT_EQ(GetWindow(box, GW_OWNER), window_);
     SeenBox about = AnswerMessageBox(box);
     EXPECT_EQ(about.caption, "About Kestrune");
-    EXPECT_EQ(
-        about.text.rfind("Kestrune\r\nVersion 1.3\r\n\r\nMore great software available at:\r\n", 0),
-        0u)
+    EXPECT_EQ(about.text.rfind(KESTRUNE_PRODUCT "\r\nVersion " KESTRUNE_VERSION
+                                                "\r\n\r\nMore great software available at:\r\n",
+                               0),
+              0u)
         << about.text;
     EXPECT_TRUE(WaitUntil([&] { return TopWindowsOf(kestrune_.Id(), MESSAGE_BOX_CLASS).empty(); },
                           STEP_TIMEOUT_MS));
