@@ -6,17 +6,11 @@
 
 #include <atomic>
 
+#include "tests/support/own_directory.h"
 #include "tests/support/remote_buffer.h"
 #include "ui/controls.h"
 
 namespace {
-
-std::string OwnDirectory() {
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string directory = path;
-    return directory.substr(0, directory.rfind('\\'));
-}
 
 const char* const INSTALLED_FILES[] = {"Kestrune.exe", "winmm.dll"};
 

@@ -2,12 +2,12 @@
 
 #include <math.h>
 
-int LevelFor(int percent) {
-    return percent == 100 ? 65535 : percent * 656 + percent / 3;
-}
-
 int PercentOf(unsigned level) {
     return static_cast<int>(lround(level * 100.0 / 65535.0));
+}
+
+std::vector<std::string> Strip(std::initializer_list<const char*> names) {
+    return std::vector<std::string>(names.begin(), names.end());
 }
 
 MainControls FindMainControls(HWND window) {

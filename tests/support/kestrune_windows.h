@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,11 @@ const int START_TIMEOUT_MS = 20000;
 
 const char WELCOME_START[] = "Welcome to " KESTRUNE_PRODUCT " V" KESTRUNE_VERSION "!\r\n";
 
-// The mixer level that a lock holds for a percentage.
-int LevelFor(int percent);
 // The percentage that a level reads as, to the nearest whole percent.
 int PercentOf(unsigned level);
+
+// The tab strip's device names as a test writes them down.
+std::vector<std::string> Strip(std::initializer_list<const char*> names);
 
 // The main window's controls, found once the window is there.
 struct MainControls {

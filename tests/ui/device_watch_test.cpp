@@ -25,10 +25,6 @@ const int DESK = 0, HEADSET = 1, LINE_IN = 2;
 // The system's notice, a settle and a look, with room for a loaded machine.
 const int LOOK_TIMEOUT_MS = 3000;
 
-int SliderPosition() {
-    return static_cast<int>(SendMessageA(Control(IDC_VOLSLIDER), TBM_GETPOS, 0, 0));
-}
-
 bool NoticeShown() {
     return IsWindowVisible(Control(IDC_NOTCONNECTED)) != FALSE;
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/device_lock.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_windows.h"
 #include "tests/support/message_boxes.h"
@@ -24,10 +25,6 @@ const char LINE_IN[] = "Line In";
 const char LATE_HEADSET[] = "Bluetooth Headset";
 // Arrival to held: the goal is within a second of the system's notice.
 const DWORD HOLD_GOAL_MS = 1000;
-
-std::vector<std::string> Strip(std::initializer_list<const char*> names) {
-    return std::vector<std::string>(names.begin(), names.end());
-}
 
 bool Plug(const std::string& name, int at = -1) {
     std::string arguments = "plug \"" + name + "\"";
@@ -126,8 +123,8 @@ TEST_F(DeviceJourney, AWaitingLockTakesHoldWhenItsDeviceConnects) {
     unsigned long long mark = SimLogEnd();
     ASSERT_TRUE(Plug(LATE_HEADSET));
     DWORD plugged = GetTickCount();
-    ASSERT_TRUE(
-        WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(60)) && SimGetMute(1) != 0; }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return SimGetVolume(1) == DWORD(PercentToLevel(60)) && SimGetMute(1) != 0; }));
     DWORD took = GetTickCount() - plugged;
     printf("held %lu ms after the plug (goal %lu ms)\n", took, HOLD_GOAL_MS);
     EXPECT_LE(took, HOLD_GOAL_MS + 1000) << "far beyond the goal";
@@ -139,7 +136,7 @@ TEST_F(DeviceJourney, AWaitingLockTakesHoldWhenItsDeviceConnects) {
 
     // From then on it is held as any lock.
     ASSERT_TRUE(SetVolumeFromOutside(1, 1000));
-    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(60)); }));
+    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(PercentToLevel(60)); }));
     Close(kestrune, window);
     EXPECT_EQ(ReadFileBytes(config_), ConfigText({late}));
 }
@@ -157,7 +154,8 @@ TEST_F(DeviceJourney, LocksFollowTheirDevicesAsTheNumbersShiftBothWays) {
     HWND window = Start(kestrune);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(WaitUntil([&] {
-        return SimGetVolume(1) == DWORD(LevelFor(40)) && SimGetVolume(2) == DWORD(LevelFor(90));
+        return SimGetVolume(1) == DWORD(PercentToLevel(40)) &&
+               SimGetVolume(2) == DWORD(PercentToLevel(90));
     }));
 
     // Writes are logged with the device's number at the time of the call.
@@ -168,7 +166,8 @@ TEST_F(DeviceJourney, LocksFollowTheirDevicesAsTheNumbersShiftBothWays) {
     ASSERT_TRUE(SetVolumeFromOutside(0, 1000));
     ASSERT_TRUE(SetVolumeFromOutside(1, 1000));
     EXPECT_TRUE(WaitUntil([&] {
-        return SimGetVolume(0) == DWORD(LevelFor(40)) && SimGetVolume(1) == DWORD(LevelFor(90));
+        return SimGetVolume(0) == DWORD(PercentToLevel(40)) &&
+               SimGetVolume(1) == DWORD(PercentToLevel(90));
     }));
 
     unsigned long long replugged = SimLogEnd();
@@ -178,7 +177,8 @@ TEST_F(DeviceJourney, LocksFollowTheirDevicesAsTheNumbersShiftBothWays) {
     ASSERT_TRUE(SetVolumeFromOutside(1, 2000));
     ASSERT_TRUE(SetVolumeFromOutside(2, 2000));
     EXPECT_TRUE(WaitUntil([&] {
-        return SimGetVolume(1) == DWORD(LevelFor(40)) && SimGetVolume(2) == DWORD(LevelFor(90));
+        return SimGetVolume(1) == DWORD(PercentToLevel(40)) &&
+               SimGetVolume(2) == DWORD(PercentToLevel(90));
     }));
     EXPECT_TRUE(LoopPassesGoneBy(window));
     EXPECT_EQ(SimGetVolume(0), 12345u) << "the desk microphone was changed";
@@ -191,7 +191,7 @@ TEST_F(DeviceJourney, LocksFollowTheirDevicesAsTheNumbersShiftBothWays) {
         int desk = deskAway ? -1 : 0;
         EXPECT_NE(event.device, desk) << "write #" << event.sequence << " reached the desk";
         int headset = deskAway ? 0 : 1;
-        DWORD held = DWORD(LevelFor(event.device == headset ? 40 : 90));
+        DWORD held = DWORD(PercentToLevel(event.device == headset ? 40 : 90));
         EXPECT_EQ(event.value, held) << "write #" << event.sequence << " to " << event.device;
     }
     Close(kestrune, window);
@@ -226,7 +226,7 @@ TEST_F(DeviceJourney, AnUnpluggedDeviceWaitsAndIsHeldAgainWithOneHandle) {
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(notice); }));
     EXPECT_TRUE(WaitUntil([&] { return SimGetMute(1) != 0; }));
     ASSERT_TRUE(SetVolumeFromOutside(1, 3000));
-    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(50)); }));
+    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(PercentToLevel(50)); }));
     EXPECT_EQ(OpenHandles(1), 1);
     EXPECT_EQ(OpenHandles(0), 0);
     Close(kestrune, window);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/device_lock.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_windows.h"
 #include "tests/support/message_boxes.h"
@@ -21,10 +22,6 @@ const char HEADSET_MIC[] = "USB Headset Mic";
 const char TWIN_MIC[] = "USB Microphone";
 // How long the program is left running to see whether it floods its output.
 const int QUIET_WATCH_MS = 2000;
-
-std::vector<std::string> Strip(std::initializer_list<const char*> names) {
-    return std::vector<std::string>(names.begin(), names.end());
-}
 
 // How many whole lines (ending in CR LF) the text holds.
 int CountLines(const std::string& text) {
@@ -166,7 +163,7 @@ TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedWaitsAndIsKeptAtTheNex
     const std::vector<std::string> strip = Strip({"Old Webcam Mic", DESK_MIC, "+"});
     EXPECT_TRUE(WaitUntil([&] { return TabTexts(main.tabs) == strip; }));
     EXPECT_EQ(TabTexts(main.tabs), strip);
-    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(25)); }));
+    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(PercentToLevel(25)); }));
     EXPECT_EQ(SimGetVolume(0), 0u);
     EXPECT_TRUE(WaitForMessageBox(kestrune.Id(), 300) == nullptr) << "a second box came";
 
@@ -201,7 +198,7 @@ TEST_F(FaultJourney, TwoIdenticalMicrophonesShareOneNameInTheConfiguration) {
         ASSERT_TRUE(WaitUntil([&] { return IsChecked(main.volumeLock); }));
         DragSliderTo(main, 70);
         held = static_cast<int>(SendMessageA(main.slider, TBM_GETPOS, 0, 0));
-        EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(LevelFor(held)); }));
+        EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(PercentToLevel(held)); }));
         EXPECT_EQ(SimGetVolume(0), 10000u) << "the first microphone moved";
         EndWithAltF4(kestrune, window);
         EXPECT_EQ(ReadFileBytes(config_), ConfigText({{TWIN_MIC, true, held, false, false}}, 1));
@@ -212,7 +209,7 @@ TEST_F(FaultJourney, TwoIdenticalMicrophonesShareOneNameInTheConfiguration) {
         HWND window = Start(kestrune);
         ASSERT_NE(window, nullptr);
         MainControls main = FindMainControls(window);
-        EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(0) == DWORD(LevelFor(held)); }))
+        EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(0) == DWORD(PercentToLevel(held)); }))
             << "the stored lock did not land on the first microphone";
         SimDeviceInfo first, second;
         SimGetDevice(0, &first);

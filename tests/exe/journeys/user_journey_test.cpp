@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/device_lock.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_windows.h"
 #include "tests/support/sim_log.h"
@@ -41,10 +42,6 @@ class UserJourney : public ::testing::Test {
     std::string directory_;
     std::string config_;
 };
-
-std::vector<std::string> Strip(std::initializer_list<const char*> names) {
-    return std::vector<std::string>(names.begin(), names.end());
-}
 
 } // namespace
 
@@ -100,12 +97,12 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         DragSliderTo(main, SLIDER_TARGET);
         held = static_cast<int>(SendMessageA(main.slider, TBM_GETPOS, 0, 0));
         EXPECT_NEAR(held, SLIDER_TARGET, DRAG_TOLERANCE);
-        ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(HEADSET) == DWORD(LevelFor(held)); }))
+        ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(HEADSET) == DWORD(PercentToLevel(held)); }))
             << "device at " << SimGetVolume(HEADSET) << ", slider at " << held;
         EXPECT_EQ(WindowText(main.volumeValue), std::to_string(held));
         MixerToolRun toolSays = RunMixerTool("get 1 volume");
         ASSERT_EQ(toolSays.status, 0u) << toolSays.err;
-        EXPECT_EQ(toolSays.out, std::to_string(LevelFor(held)) + "\r\n")
+        EXPECT_EQ(toolSays.out, std::to_string(PercentToLevel(held)) + "\r\n")
             << "as the mixer tool reads it";
         // The slider's scroll messages pass through the tab control on their
         // way to the main window; the strip must not scroll away from them.
@@ -115,7 +112,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
 
         // Another program lowers the volume: the held level comes back.
         ASSERT_EQ(RunMixerTool("set 1 volume 20000").status, 0u);
-        EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(HEADSET) == DWORD(LevelFor(held)); }))
+        EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(HEADSET) == DWORD(PercentToLevel(held)); }))
             << "device left at " << SimGetVolume(HEADSET);
 
         // Mute lock on, then the device muted from the page.
@@ -154,7 +151,8 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         EXPECT_TRUE(IsChecked(main.muted));
         EXPECT_EQ(SendMessageA(main.slider, TBM_GETPOS, 0, 0), held);
         EXPECT_EQ(WindowText(main.volumeValue), std::to_string(held));
-        EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(HEADSET) == DWORD(LevelFor(held)); }));
+        EXPECT_TRUE(
+            WaitUntil([&] { return SimGetVolume(HEADSET) == DWORD(PercentToLevel(held)); }));
         EXPECT_TRUE(WaitUntil([&] { return SimGetMute(HEADSET) != 0; }));
 
         // Closing its tab gives the welcome page back and lets the device go.

@@ -10,6 +10,7 @@
 
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_process.h"
+#include "tests/support/own_directory.h"
 #include "tests/support/wide_paths.h"
 
 namespace {
@@ -21,13 +22,6 @@ const wchar_t* const INSTALLED_FILES[] = {L"Kestrune.exe", L"winmm.dll"};
 
 // A name with a byte above 127 in code page 1252 ("Mikrofon" and a-umlaut).
 const char UMLAUT_MIC[] = "Mikrofon \xE4";
-
-std::wstring OwnDirectory() {
-    wchar_t path[MAX_PATH] = L"";
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring directory = path;
-    return directory.substr(0, directory.rfind(L'\\'));
-}
 
 class WideFolder : public ::testing::Test {
   protected:
@@ -45,7 +39,7 @@ class WideFolder : public ::testing::Test {
                      L" " + NON_ANSI_NAME;
         ASSERT_TRUE(CreateDirectoryW(directory_.c_str(), nullptr));
         for (const wchar_t* file : INSTALLED_FILES)
-            ASSERT_TRUE(CopyFileW((OwnDirectory() + L"\\" + file).c_str(),
+            ASSERT_TRUE(CopyFileW((Wide(OwnDirectory()) + L"\\" + file).c_str(),
                                   (directory_ + L"\\" + file).c_str(), FALSE));
         config_ = directory_ + L"\\config.ini";
 

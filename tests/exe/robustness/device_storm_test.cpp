@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/device_lock.h"
 #include "tests/support/running_kestrune.h"
 
 namespace {
@@ -38,10 +39,6 @@ const Device DEVICES[] = {
 const int DEVICE_TOTAL = sizeof DEVICES / sizeof DEVICES[0];
 const int LOCK_TOTAL = 3;
 
-int LevelFor(int percent) {
-    return percent == 100 ? 65535 : percent * 656 + percent / 3;
-}
-
 // Where each device stands in the simulated mixer now; -1 when unplugged.
 int IndexOf(const std::vector<const Device*>& connected, const Device& device) {
     for (size_t i = 0; i < connected.size(); ++i)
@@ -58,7 +55,8 @@ bool Answers(HWND window) {
 
 bool HoldsItsDevice(const std::vector<const Device*>& connected, const Device& device) {
     int index = IndexOf(connected, device);
-    return index >= 0 && SimGetVolume(index) == static_cast<DWORD>(LevelFor(device.percent)) &&
+    return index >= 0 &&
+           SimGetVolume(index) == static_cast<DWORD>(PercentToLevel(device.percent)) &&
            (SimGetMute(index) != 0) == device.muted;
 }
 
