@@ -7,6 +7,8 @@
 ; version header carries. The shipped installer is a 32-bit program; TARGET
 ; makes a 64-bit one, only so that this script can be tested on hosts that
 ; run no 32-bit code.
+; -DWINDOW_GONE_SEAM builds the installer test's own variant, which closes a
+; found window before asking for its process (never shipped).
 ; The uninstaller takes /REMOVESETTINGS to remove config.ini as well, as
 ; ticking "Remove my settings" does, for a silent (/S) uninstall.
 !ifdef TARGET
@@ -31,57 +33,123 @@ SetCompressor /SOLID lzma
 !define WINDOW_CLASS "Kestrune"
 ; How long a closed program may take to save and end.
 !define CLOSE_WAIT_MS 10000
-!define SYNCHRONIZE 0x00100000
+; SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION: to wait for a process and
+; read which exe it runs.
+!define PROCESS_ACCESS 0x00101000
 !define WAIT_OBJECT_0 0
+!define OTHER_COPY_NOTE "Another copy of ${PRODUCT}, started from another folder, is running: it was left as it is."
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\${PRODUCT}"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 
-; 1 once a running program has been closed for the files to be written.
+; 1 once this installation's program was found running (it is started again
+; after an update, also when its user closed it by hand at the prompt).
 Var wasRunning
+; 1 when a copy from another folder (the portable zip) runs: it is left alone.
+Var otherRunning
 
 !define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE_NAME}"
 !define MUI_FINISHPAGE_RUN_TEXT "Start ${PRODUCT} now"
-!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishPageShow
 !insertmacro MUI_PAGE_LICENSE "${LICENSE}"
 !insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
+; A page's own function is defined just before the page it belongs to.
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishPageShow
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_COMPONENTS
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
-; Closes a running program the way its user would, and waits until its
-; process has ended: only then is its exe free to be replaced or deleted, and
-; its config.ini written for the last time. Sets $wasRunning; aborts the
-; (un)installation, saying why, when the program does not end.
+; Closes this installation's running program the way its user would, and
+; waits until its process has ended: only then is its exe free to be replaced
+; or deleted, and its config.ini written for the last time. A copy of the
+; program from another folder keeps its own config.ini, and is left running.
+; Sets $wasRunning and $otherRunning; aborts the (un)installation, saying why,
+; when this installation's program does not end.
 !macro CLOSE_RUNNING_FUNCTION UN
 Function ${UN}CloseRunning
     StrCpy $wasRunning 0
-    retry:
-    FindWindow $0 "${WINDOW_CLASS}"
+    StrCpy $otherRunning 0
+    ; $0 the window, $1 its process id, $2 the process, $4 its exe, $6 ours.
+    rescan:
+    StrCpy $0 0
+    next_window:
+    FindWindow $0 "${WINDOW_CLASS}" "" 0 $0
     ${If} $0 == 0
         Return
     ${EndIf}
+    !ifdef WINDOW_GONE_SEAM
+        ; The installer test's own build only: the window goes right here.
+        System::Call "user32::SendMessage(p r0, i ${WM_CLOSE}, p 0, p 0)"
+    !endif
+    ; A window gone since it was found (its program ended) is not running.
+    System::Call "user32::GetWindowThreadProcessId(p r0, *i 0 r1) i .r3"
+    ${If} $3 == 0
+        Goto rescan
+    ${EndIf}
+    System::Call "kernel32::OpenProcess(i ${PROCESS_ACCESS}, i 0, i r1) p .r2"
+    ${If} $2 == 0
+        System::Call "user32::IsWindow(p r0) i .r3"
+        ${If} $3 == 0
+            Goto rescan
+        ${EndIf}
+        ; Running, but not ours to open: not this installation's.
+        Goto other_copy
+    ${EndIf}
+    System::Call "kernel32::QueryFullProcessImageNameW(p r2, i 0, w .r4, *i ${NSIS_MAX_STRLEN} r3) i .r5"
+    ${If} $5 == 0
+        System::Call "kernel32::WaitForSingleObject(p r2, i 0) i .r3"
+        System::Call "kernel32::CloseHandle(p r2)"
+        ${If} $3 == ${WAIT_OBJECT_0}
+            Goto rescan
+        ${EndIf}
+        Goto other_copy
+    ${EndIf}
+    ; The same file, whichever way its path is written (short names).
+    System::Call "kernel32::GetLongPathNameW(w r4, w .r5, i ${NSIS_MAX_STRLEN}) i .r3"
+    ${If} $3 <> 0
+        StrCpy $4 $5
+    ${EndIf}
+    StrCpy $6 "$INSTDIR\${EXE_NAME}"
+    System::Call "kernel32::GetLongPathNameW(w r6, w .r5, i ${NSIS_MAX_STRLEN}) i .r3"
+    ${If} $3 <> 0
+        StrCpy $6 $5
+    ${EndIf}
+    ; StrCmp ignores the letter case, as the file system does.
+    ${If} $4 != $6
+        System::Call "kernel32::CloseHandle(p r2)"
+        Goto other_copy
+    ${EndIf}
+
+    StrCpy $wasRunning 1
     DetailPrint "Closing the running ${PRODUCT}..."
-    System::Call "user32::GetWindowThreadProcessId(p r0, *i .r1)"
-    System::Call "kernel32::OpenProcess(i ${SYNCHRONIZE}, i 0, i r1) p .r2"
     ; Posted, not sent: a program that hangs must not hang the installer.
     System::Call "user32::PostMessage(p r0, i ${WM_CLOSE}, p 0, p 0)"
     System::Call "kernel32::WaitForSingleObject(p r2, i ${CLOSE_WAIT_MS}) i .r3"
     System::Call "kernel32::CloseHandle(p r2)"
     ${If} $3 == ${WAIT_OBJECT_0}
-        StrCpy $wasRunning 1
-        Goto retry
+        Goto rescan
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
         "${PRODUCT} is running and did not close.$\r$\nClose it, then click Retry." \
-        /SD IDCANCEL IDRETRY retry
+        /SD IDCANCEL IDRETRY rescan
     DetailPrint "${PRODUCT} is running and did not close: nothing was changed."
     Abort "${PRODUCT} is running and did not close."
+
+    other_copy:
+    ${If} $otherRunning == 0
+        DetailPrint "${OTHER_COPY_NOTE}"
+    ${EndIf}
+    StrCpy $otherRunning 1
+    ; The search goes on after this window, or from the start if it has gone.
+    System::Call "user32::IsWindow(p r0) i .r3"
+    ${If} $3 == 0
+        Goto rescan
+    ${EndIf}
+    Goto next_window
 FunctionEnd
 !macroend
 !insertmacro CLOSE_RUNNING_FUNCTION ""
@@ -92,10 +160,26 @@ Function .onInit
 FunctionEnd
 
 ; After an update of a running program, it runs again already (in the tray).
+; While a copy from another folder runs, another start would only bring that
+; one to the front; the page says so instead, in the check box's room.
 Function FinishPageShow
     ${If} $wasRunning == 1
+    ${OrIf} $otherRunning == 1
         ${NSD_Uncheck} $mui.FinishPage.Run
         ShowWindow $mui.FinishPage.Run ${SW_HIDE}
+    ${EndIf}
+    ${If} $otherRunning == 1
+        System::Call "*(i, i, i, i) p .r1"
+        System::Call "user32::GetWindowRect(p $mui.FinishPage.Text, p r1)"
+        System::Call "*$1(i .r2, i .r3, i .r4, i .r5)"
+        System::Free $1
+        IntOp $4 $4 - $2
+        IntOp $5 $5 - $3
+        IntOp $5 $5 * 2
+        ; SWP_NOMOVE | SWP_NOZORDER
+        System::Call "user32::SetWindowPos(p $mui.FinishPage.Text, p 0, i 0, i 0, i r4, i r5, i 6)"
+        ${NSD_GetText} $mui.FinishPage.Text $0
+        ${NSD_SetText} $mui.FinishPage.Text "$0$\r$\n$\r$\n${OTHER_COPY_NOTE}"
     ${EndIf}
 FunctionEnd
 

@@ -31,8 +31,14 @@ choose_build() {
 # Whether the kernel runs 32-bit x86 programs at all (some hosts have that
 # switched off): a program of three instructions, made by the system's own
 # assembler and linker, is run once. Without them the answer is yes.
+# $KESTRUNE_KERNEL_PROBE32 names another probe command (the runner's own
+# tests use it).
 kernel_runs_32bit() {
     local dir status=0
+    if [ -n "${KESTRUNE_KERNEL_PROBE32:-}" ]; then
+        $KESTRUNE_KERNEL_PROBE32 </dev/null >/dev/null 2>&1
+        return
+    fi
     command -v as >/dev/null && command -v ld >/dev/null || return 0
     dir="$(mktemp -d)"
     printf '.globl _start\n_start:\n movl $1, %%eax\n xorl %%ebx, %%ebx\n int $0x80\n' >"$dir/exit.s"

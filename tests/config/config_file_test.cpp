@@ -17,19 +17,13 @@
 #include "tests/support/import_patch.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/own_directory.h"
 #include "tests/support/wide_paths.h"
 #include "ui/controls.h"
 
 namespace {
 
 const DWORD VOL_ACTIVE = LOCK_VOLUME | LOCK_ACTIVE;
-
-std::string OwnDirectory() {
-    char path[MAX_PATH] = "";
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string directory = path;
-    return directory.substr(0, directory.rfind('\\'));
-}
 
 // Stands in for the main window: records the device of every WM_ADDLOCK,
 // whether it is dispatched by a message box's loop or drained afterwards.

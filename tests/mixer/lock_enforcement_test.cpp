@@ -29,10 +29,6 @@ const int HANDLED_TIMEOUT_MS = 5000;
 // Long enough for the echo of a write-back to come and be answered.
 const int SETTLE_MS = 60;
 
-int SliderPosition() {
-    return static_cast<int>(SendMessageA(controlWindows[IDC_VOLSLIDER], TBM_GETPOS, 0, 0));
-}
-
 std::string PercentLabel() {
     char text[16] = "";
     GetWindowTextA(controlWindows[IDC_VOLVALUE], text, sizeof text);

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# The per-user installer, run silently under Wine: what it installs and
-# where, under the name, version and publisher of the version header; that
-# the installed program starts and keeps its config.ini beside itself; that
-# an update and an uninstall close a running Kestrune first (it saves its
-# locks), and that an update gives up, changing nothing, when it does not
-# end; what the uninstaller removes and keeps.
+# The per-user installer, run under Wine, silently and by hand: what it
+# installs and where, under the name, version and publisher of the version
+# header; that the installed program starts and keeps its config.ini beside
+# itself; that an update and an uninstall close a running Kestrune of the
+# install folder first (it saves its locks), that an update gives up,
+# changing nothing, when it does not end, and starts it again also when its
+# user closed it at the "Retry" prompt; that a copy from another folder is
+# left running (the finish page says so); that a window gone while the
+# installer looks is no reason to stop; what the uninstaller removes and
+# keeps.
 #   installer_test.sh SETUP.exe BIN_DIR WINE_HOME VERSION_HEADER PUBLISHER
-# BIN_DIR holds the build's Kestrune.exe, the simulated winmm.dll and mixsim.exe.
+# BIN_DIR holds the build's Kestrune.exe, the simulated winmm.dll, mixsim.exe
+# and dialog_pilot.exe.
 set -u
 setup="$1"
 bin="$2"
@@ -16,13 +21,29 @@ publisher="$5"
 tools="$(cd "$(dirname "$0")/../../tools" && pwd)"
 . "$tools/lib.sh"
 
-if [ "$("$tools/pe-arch" "$setup")" = win32 ] && ! why="$("$tools/can-run-win32")"; then
-    echo "installer tests skipped: 32-bit Windows programs cannot run on this host ($why)"
-    exit 77
+# The 32-bit installer is skipped only where the kernel runs no 32-bit code;
+# a host that runs it but cannot start the 32-bit loader is a failure.
+if [ "$("$tools/pe-arch" "$setup")" = win32 ]; then
+    if ! kernel_runs_32bit; then
+        echo "installer tests skipped: 32-bit Windows programs cannot run on this host (its kernel runs no 32-bit code)"
+        exit 77
+    fi
+    why="$("$tools/can-run-win32")" || { echo "FAIL: the 32-bit installer cannot run here ($why)"; exit 1; }
 fi
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# refused STATUS WHAT: a run of the installer that must give up did, as
+# NSIS ends a run that its script aborted (status 2). One that hangs until
+# the runner's time limit (124) has not given up: it is a failure too.
+refused() {
+    case $1 in
+    2) ;;
+    0) fail "$2: it went ahead" ;;
+    124) fail "$2: it hung until the time limit" ;;
+    *) fail "$2: it ended with status $1, not as the installer gives up (2)" ;;
+    esac
+}
 # One prefix, so that the steps below see each other's files and registry,
 # and one Wine session for the steps in a row that allow it (--keep; a step
 # that waits for every process of its session to end has one of its own).
@@ -111,6 +132,28 @@ wait_kestrune() {
     wait "$kestrune"
 }
 
+# The installer's pages and message boxes, read and pressed as its user
+# would: press BUTTON waits (bounded) for the button and clicks it;
+# installer_says TEXT waits for a control with that text.
+caption="$product $version Setup"
+pilot() { in_session "$bin/dialog_pilot.exe" "$@" 2>/dev/null | tr -d '\r'; }
+pressed() { in_session "$bin/dialog_pilot.exe" press "$caption" "$1" >/dev/null 2>&1; }
+press() { wait_until 60 pressed "$1" || fail "the installer showed no button '$1': $(pilot texts "$caption")"; }
+installer_shows() { pilot texts "$caption" | grep -qxF "$1"; }
+installer_says() { wait_until 60 installer_shows "$1" || fail "the installer did not say '$1': $(pilot texts "$caption")"; }
+# The installer as its user runs it, in the background: through the license,
+# the components and the folder (the one already installed to). $installer
+# is the runner's.
+start_installer_by_hand() {
+    in_session --sim "$setup" >/dev/null 2>&1 &
+    installer=$!
+    press "I &Agree"
+    press "&Next >"
+    press "&Install"
+}
+# The process id of the program whose command line matches PATTERN.
+pid_of() { windows_processes | grep -i "$1" | cut -d' ' -f1 | head -n1; }
+
 # The installed program starts and writes its config.ini beside itself (on
 # the simulated mixer, so that a device exists and no warning box waits).
 # Made older than the build (bytes after its end), so that an update shows.
@@ -125,7 +168,8 @@ wait_until 60 cmp -s "$inst/config.ini" "$work/default.ini" ||
 program="$(windows_processes | grep -i '[/\\]Kestrune\.exe' | cut -d' ' -f1)"
 [ -n "$program" ] || fail "no Kestrune process found: $(windows_processes)"
 kill -STOP $program
-in_session --sim "$setup" /S >/dev/null && fail "the update went ahead while Kestrune hung"
+in_session --sim "$setup" /S >/dev/null
+refused $? "the update while Kestrune hung"
 kill -CONT $program
 cmp -s "$inst/Kestrune.exe" "$old" || fail "the update changed Kestrune.exe while Kestrune hung"
 kill "$kestrune" 2>/dev/null
@@ -147,6 +191,26 @@ windows_processes | grep -qi '\\Kestrune\.exe /tray' || fail "Kestrune was not s
 mixsim set 0 volume 20000
 wait_until 60 volume_held || fail "the Kestrune started again does not hold the locked volume"
 
+# An update while it hangs, run by hand: at the prompt its user closes it
+# (here it ends at last, on the close it was sent) and clicks Retry; the
+# update goes on and starts it again, in the tray.
+program="$(pid_of '\\Kestrune\.exe /tray')"
+[ -n "$program" ] || fail "no Kestrune process found: $(windows_processes)"
+kill -STOP $program
+start_installer_by_hand
+installer_says "Kestrune is running and did not close."
+kill -CONT $program
+wait_until 30 eval '! kestrune_runs' || fail "Kestrune did not end on the close it was sent"
+press "&Retry"
+installer_says "Completing $caption"
+installer_shows "Start Kestrune now" && fail "the finish page offers to start Kestrune, which it started again already"
+press "&Finish"
+wait "$installer" || fail "the update run by hand ended with status $?"
+wait_until 30 eval 'pid_of "Kestrune\\.exe /tray" | grep -q .' ||
+    fail "Kestrune, closed by hand at the prompt, was not started again: $(windows_processes)"
+mixsim set 0 volume 20000
+wait_until 60 volume_held || fail "the Kestrune started again does not hold the locked volume"
+
 # An uninstall while it runs: everything goes but config.ini, which the
 # program has written before.
 in_session "$inst/Uninstall.exe" /S || fail "the uninstaller ended with status $?"
@@ -158,6 +222,57 @@ done
 [ -e "$menu/Kestrune.lnk" ] && fail "the Start-menu shortcut is still there"
 cmp -s "$inst/config.ini" "$work/saved.ini" || fail "the uninstaller did not keep config.ini as the program saved it"
 in_session --arch "$arch" reg query "$key" >/dev/null 2>&1 && fail "the uninstall entry is still registered"
+
+# A copy from another folder (the portable zip, with its own config.ini) is
+# no business of the installer's: an install, the finish page (which says
+# so), an uninstall all leave it running as it is, and start nothing.
+portable="$prefix/drive_c/Portable Kestrune"
+rm -rf "$portable"
+mkdir -p "$portable"
+cp "$bin/Kestrune.exe" "$bin/winmm.dll" "$portable/"
+printf '[default]\r\nconfiguredLocks=1\r\n[Lock 1]\r\ndeviceName=Test Microphone\r\nvolEnabled=true\r\nvolume=100\r\nmuteEnabled=false\r\nmute=false\r\n' >"$portable/config.ini"
+cp "$portable/config.ini" "$work/portable.ini"
+KESTRUNE_DISPLAY="$display" "$tools/wine-run" --home "$home" --join --sim --timeout 300 \
+    "$portable/Kestrune.exe" >/dev/null 2>&1 &
+kestrune=$!
+mixsim set 0 volume 20000
+wait_until 60 volume_held || fail "the portable Kestrune did not hold its locked volume"
+other="$(pid_of 'Portable Kestrune.Kestrune\.exe')"
+[ -n "$other" ] || fail "the portable Kestrune runs as no process: $(windows_processes)"
+only_other_runs() {
+    [ "$(windows_processes | grep -i '[/\\]Kestrune\.exe' | cut -d' ' -f1)" = "$other" ] ||
+        fail "$1: the other copy does not run on alone: $other, now $(windows_processes)"
+}
+in_session --sim "$setup" /S >/dev/null || fail "the install beside another copy ended with status $?"
+only_other_runs "after the install"
+start_installer_by_hand
+installer_says "Another copy of Kestrune, started from another folder, is running: it was left as it is."
+installer_shows "Start Kestrune now" && fail "the finish page offers to start Kestrune while another copy runs"
+press "&Finish"
+wait "$installer" || fail "the install by hand beside another copy ended with status $?"
+only_other_runs "after the install by hand"
+in_session "$inst/Uninstall.exe" /S || fail "the uninstall beside another copy ended with status $?"
+wait_until 60 eval '! uninstaller_runs' || fail "the uninstaller did not end"
+[ -e "$inst/Kestrune.exe" ] && fail "the uninstall beside another copy left Kestrune.exe"
+only_other_runs "after the uninstall"
+cmp -s "$portable/config.ini" "$work/portable.ini" || fail "the other copy's config.ini changed"
+mixsim set 0 volume 20000
+wait_until 60 volume_held || fail "the other copy no longer holds its locked volume"
+
+# A window that goes between being found and being asked for its process
+# (its program ended just then) is no running program: an update built to
+# close the window at that very moment goes ahead, silently too.
+makensis -V1 -DWINDOW_GONE_SEAM -DPRODUCT="$product" -DVERSION="$version" -DPUBLISHER="$publisher" \
+    -DTARGET="$([ "$arch" = win64 ] && echo amd64-unicode || echo x86-unicode)" \
+    -DEXE="$bin/Kestrune.exe" -DREADME="$tools/../README.md" -DLICENSE="$tools/../LICENSE" \
+    -DOUTFILE="$work/window-gone-setup.exe" "$tools/../installer/kestrune.nsi" ||
+    fail "the installer with the window going could not be built"
+in_session --sim "$work/window-gone-setup.exe" /S >/dev/null
+status=$?
+[ $status = 0 ] || fail "the update whose Kestrune window went while it looked ended with status $status"
+wait_kestrune || fail "the other copy did not end on the close it was sent, but with status $?"
+[ -e "$inst/Kestrune.exe" ] || fail "the update whose Kestrune window went installed nothing"
+rm -rf "$portable"
 
 # Installed again with nothing running, nothing is started; an uninstall
 # that removes the settings too, while Kestrune runs, leaves no folder.

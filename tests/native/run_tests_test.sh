@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# How tools/run-tests chooses the suites, with the 32-bit probe pointed at
-# programs that behave like the hosts in question.
+# How tools/run-tests chooses the suites, with the kernel's and the 32-bit
+# loader's probes and the set-up pointed at programs that behave like the
+# hosts in question: above all a fresh host whose kernel runs 32-bit code,
+# where the set-up installs the 32-bit loader part-way through the run.
 set -u
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
@@ -14,32 +16,66 @@ cat >"$work/no32" <<'PROBE'
 echo "/usr/lib/wine/wine: cannot execute binary file: Exec format error" >&2
 exit 126
 PROBE
-chmod +x "$work/no32"
+# The set-up of a fresh host that runs 32-bit code: it installs the loader
+# (which answers like one), and notes that it ran.
+cat >"$work/setup-installs-loader" <<SETUP
+#!/bin/sh
+echo ran >>"$work/setup-ran"
+printf '#!/bin/sh\necho wine-8.0\n' >"$work/loader"
+chmod +x "$work/loader"
+SETUP
+# A set-up that installs nothing (the loader stays missing), and one that fails.
+printf '#!/bin/sh\necho ran >>"%s/setup-ran"\n' "$work" >"$work/setup-installs-nothing"
+printf '#!/bin/sh\nexit 1\n' >"$work/setup-fails"
+chmod +x "$work"/no32 "$work"/setup-*
 
-# plan ARCH PROBE: sets out and status
+# plan ARCH KERNEL LOADER SETUP: a fresh host (no loader yet) whose kernel
+# probe is the command KERNEL (true or false); sets out and status.
 plan() {
-    out="$(KESTRUNE_PROBE32="$2" "$root/tools/run-tests" --plan $1 2>&1)"
+    rm -f "$work/loader" "$work/setup-ran"
+    out="$(KESTRUNE_KERNEL_PROBE32="$2" KESTRUNE_PROBE32="$3" KESTRUNE_SETUP="$work/$4" \
+        "$root/tools/run-tests" --plan $1 2>&1)"
     status=$?
 }
 
-plan "" "$work/no32"
-[ $status -eq 0 ] || fail "no 32-bit host: the default plan failed ($status)"
+# A fresh host that runs 32-bit code: the 32-bit suite is chosen although the
+# loader comes only with the set-up, and the loader then runs.
+plan "" true "$work/loader" setup-installs-loader
+[ $status -eq 0 ] || fail "fresh 32-bit host: the plan failed ($status): $out"
+grep -qx "win32: testing the 32-bit build (the shipped program)" <<<"$out" || fail "fresh 32-bit host: no win32 line: $out"
+grep -q "cannot run" <<<"$out" && fail "fresh 32-bit host: the 32-bit suite was skipped: $out"
+grep -qx "suites: win32 win64" <<<"$out" || fail "fresh 32-bit host: expected both suites, 32-bit first: $out"
+plan win32 true "$work/loader" setup-installs-loader
+[ $status -eq 0 ] && grep -qx "suites: win32" <<<"$out" || fail "fresh 32-bit host, ARCH=win32: $out"
+
+# A host that runs 32-bit code but whose loader still cannot run after the
+# set-up: the run fails with the reason, and plans no suites.
+plan "" true "$work/loader" setup-installs-nothing
+[ $status -ne 0 ] || fail "32-bit host without a loader: the run did not fail: $out"
+[ -f "$work/setup-ran" ] || fail "32-bit host without a loader: it failed before the set-up: $out"
+grep -qF "this host's kernel runs 32-bit code, but the 32-bit build cannot run (the 32-bit Wine loader is not installed)" <<<"$out" ||
+    fail "32-bit host without a loader: no reason: $out"
+grep -q "^suites:" <<<"$out" && fail "32-bit host without a loader: it went on to plan suites: $out"
+
+# A host whose kernel runs no 32-bit code: only it skips the 32-bit suite,
+# and says so; asked for that suite alone, it fails at once.
+plan "" false "$work/no32" setup-installs-nothing
+[ $status -eq 0 ] || fail "no 32-bit host: the default plan failed ($status): $out"
 grep -qx "32-bit Windows programs cannot run on this host (its kernel runs no 32-bit code): testing the 64-bit build only" <<<"$out" ||
     fail "no 32-bit host: the reason line is missing: $out"
 grep -qx "suites: win32:native win64" <<<"$out" || fail "no 32-bit host: expected only the native checks of the 32-bit build and the 64-bit suite: $out"
-
-plan win32 "$work/no32"
+plan win32 false "$work/no32" setup-installs-nothing
 [ $status -ne 0 ] || fail "no 32-bit host: ARCH=win32 did not fail"
 grep -q "cannot run on this host (its kernel runs no 32-bit code)" <<<"$out" || fail "ARCH=win32: no reason: $out"
+[ -f "$work/setup-ran" ] && fail "ARCH=win32 on a no 32-bit host ran the set-up before it failed: $out"
 grep -q "^suites:" <<<"$out" && fail "ARCH=win32 went on to plan suites: $out"
-
-plan "" true
-grep -qx "suites: win32 win64" <<<"$out" || fail "capable host: expected both suites, 32-bit first: $out"
-
-plan win64 "$work/no32"
+plan win64 false "$work/no32" setup-installs-nothing
 [ $status -eq 0 ] && grep -qx "suites: win64" <<<"$out" || fail "ARCH=win64: $out"
 
-plan win16 true
+# A failed set-up fails the run; an unknown architecture is refused.
+plan "" true "$work/loader" setup-fails
+[ $status -ne 0 ] && grep -q "installing what the tests need failed" <<<"$out" || fail "a failed set-up: $out"
+plan win16 true "$work/loader" setup-installs-loader
 [ $status -eq 2 ] || fail "an unknown architecture was accepted: $out"
 
 [ $failures -eq 0 ] && echo "all cases passed"

@@ -1,5 +1,7 @@
 #include "tests/support/main_window_fixture.h"
 
+#include <commctrl.h>
+
 #include "app/program.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
@@ -88,6 +90,10 @@ bool CloseMainWindow() {
 
 HWND Control(int id) {
     return controlWindows[id];
+}
+
+int SliderPosition() {
+    return static_cast<int>(SendMessageA(Control(IDC_VOLSLIDER), TBM_GETPOS, 0, 0));
 }
 
 std::string Text(int id) {

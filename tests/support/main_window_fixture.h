@@ -30,6 +30,8 @@ bool CloseMainWindow();
 // The main window's control of that ID, and its window text.
 HWND Control(int id);
 std::string Text(int id);
+// The volume slider's position.
+int SliderPosition();
 
 // Replaces the main window's tabs by one tab per item parameter (a device
 // index, or -1) and selects the tab at index `selected`, without any

@@ -45,10 +45,6 @@ int OpensSince(unsigned long long mark) {
     return opens;
 }
 
-int SliderPosition() {
-    return static_cast<int>(SendMessageA(Control(IDC_VOLSLIDER), TBM_GETPOS, 0, 0));
-}
-
 bool NoticeShown() {
     return IsWindowVisible(Control(IDC_NOTCONNECTED)) != FALSE;
 }

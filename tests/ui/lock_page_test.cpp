@@ -35,10 +35,6 @@ bool Enabled(int id) {
     return IsWindowEnabled(Control(id)) != FALSE;
 }
 
-int SliderPosition() {
-    return static_cast<int>(SendMessageA(Control(IDC_VOLSLIDER), TBM_GETPOS, 0, 0));
-}
-
 // A user's click on a check box: it toggles itself, then notifies.
 void Click(int id) {
     SendMessageA(Control(id), BM_CLICK, 0, 0);

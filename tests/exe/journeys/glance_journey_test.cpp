@@ -1,0 +1,411 @@
+// Journeys through what the real Kestrune.exe tells at a glance and does at
+// a keystroke: the tray tip as locks change and devices come and go, read
+// from the system tray's own tooltip with the mouse over the icon; the mute
+// key pressed on the keyboard; the key chosen in its window and kept in
+// config.ini; a key another program holds; the icon's muted variant as the
+// tray shows it; the balloon and its pace; the page's "Undone:" line.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "config/program_settings.h"
+#include "sim/sim_mixer.h"
+#include "tests/support/kestrune_windows.h"
+
+namespace {
+
+const char DESK_MIC[] = "Desk Microphone";
+const char HEADSET_MIC[] = "USB Headset Mic";
+const char LINE_IN[] = "Line In";
+const char LATE_HEADSET[] = "Bluetooth Headset";
+const char DEFAULT_CONFIG[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
+// Where Wine keeps the icons when no tray of the desktop takes them.
+const char WINE_TRAY_CLASS[] = "__winex11_standalone_tray";
+const char WINE_TRAY_ICON_CLASS[] = "__winex11_tray_icon";
+const char TOOLTIP_CLASS[] = "tooltips_class32";
+const int TIP_TIMEOUT_MS = 8000;
+// At most one balloon a lock in this time.
+const DWORD MINUTE_MS = 60000;
+
+// A key with modifiers held, as the keyboard sends it.
+void PressChord(std::initializer_list<WORD> modifiers, WORD key) {
+    std::vector<INPUT> inputs;
+    auto add = [&](WORD vk, bool up) {
+        INPUT input = {};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        inputs.push_back(input);
+    };
+    for (WORD m : modifiers)
+        add(m, false);
+    add(key, false);
+    add(key, true);
+    for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m)
+        add(*m, true);
+    for (INPUT& input : inputs) {
+        SendInput(1, &input, sizeof input);
+        Sleep(20);
+    }
+}
+
+HWND TrayIconWindow() {
+    HWND tray = FindWindowA(WINE_TRAY_CLASS, nullptr);
+    return tray ? FindWindowExA(tray, nullptr, WINE_TRAY_ICON_CLASS, nullptr) : nullptr;
+}
+
+// The text a tooltip of the tray shows now; WM_GETTEXT is carried across
+// processes, and a tooltip answers it with the tip it shows.
+std::string ShownText(HWND tooltip) {
+    char text[512] = "";
+    SendMessageA(tooltip, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// The visible tooltips of the tray's process.
+std::vector<HWND> TrayTooltips() {
+    std::vector<HWND> found;
+    HWND icon = TrayIconWindow();
+    DWORD trayProcess = 0;
+    GetWindowThreadProcessId(icon, &trayProcess);
+    for (HWND w = FindWindowExA(nullptr, nullptr, TOOLTIP_CLASS, nullptr); w;
+         w = FindWindowExA(nullptr, w, TOOLTIP_CLASS, nullptr)) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(w, &process);
+        if (process == trayProcess && IsWindowVisible(w))
+            found.push_back(w);
+    }
+    return found;
+}
+
+// Moves the mouse over the icon, as a user does to read its tip, and waits
+// until the tip says `expected`; what it said last otherwise.
+std::string TipUntil(const std::string& expected) {
+    std::string said;
+    WaitUntil(
+        [&] {
+            HWND icon = TrayIconWindow();
+            if (!icon)
+                return false;
+            // Away and back: the tip shows again with its current text.
+            MoveMouseTo({600, 600});
+            Sleep(50);
+            POINT centre = CentreOf(ScreenRectOf(icon));
+            MoveMouseTo(centre);
+            Sleep(50);
+            MoveMouseTo({centre.x + 1, centre.y});
+            for (int i = 0; i < 20; ++i) {
+                for (HWND tip : TrayTooltips()) {
+                    said = ShownText(tip);
+                    if (said == expected)
+                        return true;
+                }
+                Sleep(50);
+            }
+            return false;
+        },
+        TIP_TIMEOUT_MS);
+    return said;
+}
+
+// Whether any tooltip of the tray shows this text now: a balloon.
+bool BalloonShows(const std::string& text) {
+    for (HWND tip : TrayTooltips())
+        if (ShownText(tip) == text)
+            return true;
+    return false;
+}
+
+// The colours of the icon's picture (tools/make-icon.py) as the screen
+// shows them: the padlock's body, in both variants, and the red stroke of
+// the muted one.
+const COLORREF PADLOCK_YELLOW = RGB(0xF0, 0xBC, 0x28);
+const COLORREF STROKE_RED = RGB(0xD8, 0x1E, 0x1E);
+
+// How many pixels of each colour the tray shows in the icon's place; read
+// from the screen, as a user sees it.
+struct IconLook {
+    int yellow = 0;
+    int red = 0;
+};
+IconLook TrayIconLook() {
+    IconLook look;
+    RECT place = ScreenRectOf(TrayIconWindow());
+    HDC screen = GetDC(nullptr);
+    for (int y = place.top; y < place.bottom; ++y)
+        for (int x = place.left; x < place.right; ++x) {
+            COLORREF pixel = GetPixel(screen, x, y);
+            look.yellow += pixel == PADLOCK_YELLOW;
+            look.red += pixel == STROKE_RED;
+        }
+    ReleaseDC(nullptr, screen);
+    return look;
+}
+
+bool TrayShowsMutedIcon(bool muted) {
+    IconLook look = TrayIconLook();
+    return look.yellow > 0 && (look.red > 0) == muted;
+}
+
+bool SetFromOutside(int device, const char* control, int value) {
+    return RunMixerTool("set " + std::to_string(device) + " " + control + " " +
+                        std::to_string(value))
+               .status == 0;
+}
+
+class GlanceJourney : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        SimReset();
+        SimAddDevice(DESK_MIC);
+        SimAddDevice(HEADSET_MIC);
+        SimAddDevice(LINE_IN);
+        directory_ = MakeInstallDir();
+        config_ = directory_ + "\\config.ini";
+    }
+    void TearDown() override {
+        if (window_ && IsWindow(window_)) {
+            DWORD status = 99;
+            EXPECT_TRUE(kestrune_.CloseAndWait(window_, &status));
+        }
+        RemoveInstallDir(directory_);
+    }
+    void Start(const std::string& config = "") {
+        if (!config.empty()) {
+            ASSERT_TRUE(WriteFileBytes(config_, config));
+        }
+        ASSERT_TRUE(kestrune_.Start(directory_));
+        window_ = kestrune_.WaitForMainWindow(START_TIMEOUT_MS);
+        ASSERT_NE(window_, nullptr);
+        main_ = FindMainControls(window_);
+        ASSERT_TRUE(WaitUntil([&] { return IconInTray(window_); }));
+    }
+    void Close() {
+        DWORD status = 99;
+        ASSERT_TRUE(kestrune_.CloseAndWait(window_, &status));
+        EXPECT_EQ(status, 0u);
+        window_ = nullptr;
+    }
+    // A click on the window's empty strip end: it has the keyboard focus.
+    void Focus() {
+        RECT plus = TabScreenRect(main_.tabs, TabCount(main_.tabs) - 1);
+        ClickAt({(plus.right + ScreenRectOf(window_).right) / 2, CentreOf(plus).y});
+    }
+    std::string Undone() {
+        char text[128] = "";
+        SendMessageA(FindControl(window_, IDC_UNDONE), WM_GETTEXT, sizeof text,
+                     reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+
+    std::string directory_;
+    std::string config_;
+    KestruneProcess kestrune_;
+    HWND window_ = nullptr;
+    MainControls main_ = {};
+};
+
+TEST_F(GlanceJourney, TheTipTellsWhatIsHeldThroughAChangeOfLocksAnArrivalAndADeparture) {
+    Start(ConfigText({{DESK_MIC, true, 60, true, true}, {LATE_HEADSET, true, 40, false, false}}));
+    // The box for the headset that is not there yet.
+    SeenBox box;
+    ASSERT_TRUE(CloseNextMessageBox(kestrune_.Id(), START_TIMEOUT_MS, &box));
+    EXPECT_EQ(TipUntil("Kestrune\nDesk Microphone: 60 %, muted\nBluetooth Headset: waiting"),
+              "Kestrune\nDesk Microphone: 60 %, muted\nBluetooth Headset: waiting");
+
+    // The headset arrives: its lock holds it.
+    ASSERT_EQ(RunMixerTool(std::string("plug \"") + LATE_HEADSET + "\"").status, 0);
+    EXPECT_EQ(TipUntil("Kestrune\nDesk Microphone: 60 %, muted\nBluetooth Headset: 40 %"),
+              "Kestrune\nDesk Microphone: 60 %, muted\nBluetooth Headset: 40 %");
+
+    // The desk mic's mute lock is switched off on its page.
+    ClickTab(main_, 0);
+    ClickControl(main_.muteLock);
+    ASSERT_TRUE(WaitUntil([&] { return !IsChecked(main_.muteLock); }));
+    EXPECT_EQ(TipUntil("Kestrune\nDesk Microphone: 60 %\nBluetooth Headset: 40 %"),
+              "Kestrune\nDesk Microphone: 60 %\nBluetooth Headset: 40 %");
+
+    // It goes again.
+    ASSERT_EQ(RunMixerTool("unplug 3").status, 0);
+    EXPECT_EQ(TipUntil("Kestrune\nDesk Microphone: 60 %\nBluetooth Headset: waiting"),
+              "Kestrune\nDesk Microphone: 60 %\nBluetooth Headset: waiting");
+
+    // Both tabs closed: the product's name alone, as before any lock.
+    for (int i = 0; i < 2; ++i) {
+        ClickTab(main_, 0);
+        std::vector<std::string> before = TabTexts(main_.tabs);
+        ClickControl(main_.closeTab);
+        ASSERT_TRUE(WaitUntil([&] { return TabTexts(main_.tabs) != before; }));
+    }
+    EXPECT_EQ(TabTexts(main_.tabs)[0], "[ Welcome ]");
+    EXPECT_EQ(TipUntil("Kestrune"), "Kestrune");
+}
+
+TEST_F(GlanceJourney, TheKeyMutesAndUnmutesEveryMuteLockedDeviceAndNothingElse) {
+    Start(ConfigText({{DESK_MIC, false, 100, true, false},
+                      {HEADSET_MIC, false, 100, true, true},
+                      {LINE_IN, true, 50, false, false}}));
+    ASSERT_TRUE(WaitUntil([] { return SimGetMute(1) != 0; }));
+    EXPECT_TRUE(WaitUntil([] { return TrayShowsMutedIcon(false); })) << "one is held unmuted";
+    // The desk mic is held unmuted: the key mutes both.
+    Focus();
+    PressChord({VK_CONTROL, VK_MENU, VK_SHIFT}, 'M');
+    bool realKey = WaitUntil([] { return SimGetMute(0) != 0; });
+    if (!realKey) {
+        // This Wine does not turn injected keys into hotkeys: the message the
+        // system would send.
+        ADD_FAILURE() << "the key pressed on the keyboard did not reach the program";
+        PostMessageA(window_, WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
+    }
+    ASSERT_TRUE(WaitUntil([] { return SimGetMute(0) != 0 && SimGetMute(1) != 0; }));
+    EXPECT_EQ(SimGetMute(2), 0u);
+    EXPECT_EQ(PercentOf(SimGetVolume(0)), 0) << "the volume is left alone";
+    EXPECT_TRUE(WaitUntil([] { return TrayShowsMutedIcon(true); })) << "the muted icon";
+    // The page shown (Line In's: the last tab added) has no mute lock.
+    ClickTab(main_, 0);
+    EXPECT_TRUE(WaitUntil([&] { return IsChecked(main_.muted); }));
+
+    // Another program unmutes the desk mic: set back while held muted.
+    ASSERT_TRUE(SetFromOutside(0, "mute", 0));
+    EXPECT_TRUE(WaitUntil([] { return SimGetMute(0) != 0; }));
+
+    // Pressed again, all are held unmuted.
+    Focus();
+    PressChord({VK_CONTROL, VK_MENU, VK_SHIFT}, 'M');
+    if (!realKey)
+        PostMessageA(window_, WM_HOTKEY, 1, MAKELPARAM(MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
+    ASSERT_TRUE(WaitUntil([] { return SimGetMute(0) == 0 && SimGetMute(1) == 0; }));
+    EXPECT_EQ(SimGetMute(2), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return !IsChecked(main_.muted); }));
+    EXPECT_TRUE(WaitUntil([] { return TrayShowsMutedIcon(false); }))
+        << TrayIconLook().yellow << " " << TrayIconLook().red;
+
+    // Saved as any change is.
+    Close();
+    EXPECT_EQ(ReadFileBytes(config_).find("muteHotkey"), std::string::npos);
+    std::string saved = ReadFileBytes(config_);
+    EXPECT_NE(saved.find("[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=false\r\n"
+                         "volume=100\r\nmuteEnabled=true\r\nmute=false"),
+              std::string::npos)
+        << saved;
+}
+
+TEST_F(GlanceJourney, TheKeyChosenInItsWindowIsSavedAndComesBackANewFileStaysAsItWas) {
+    Start();
+    Close();
+    EXPECT_EQ(ReadFileBytes(config_), DEFAULT_CONFIG);
+
+    Start(ConfigText({{DESK_MIC, false, 100, true, false}}));
+    // The tray menu, then "Mute Hotkey..." with the keys: down to it, Enter.
+    PostMessageA(window_, WM_TRAYICON, 1, WM_RBUTTONDOWN);
+    ASSERT_TRUE(WaitUntil([&] { return !TopWindowsOf(kestrune_.Id(), "#32768").empty(); }));
+    for (int i = 0; i < 4; ++i)
+        PressKey(VK_DOWN);
+    PressKey(VK_RETURN);
+    HWND dialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (HWND w : TopWindowsOf(kestrune_.Id(), "#32770"))
+            if (WindowText(w) == "Mute Hotkey")
+                dialog = w;
+        return dialog != nullptr;
+    }));
+    HWND hotkey = GetDlgItem(dialog, 100);
+    ASSERT_NE(hotkey, nullptr);
+    EXPECT_EQ(ClassName(hotkey), "msctls_hotkey32");
+    EXPECT_EQ(SendMessageA(hotkey, HKM_GETHOTKEY, 0, 0), DEFAULT_MUTE_HOTKEY);
+    // Backspace empties the box (no key: off); then Ctrl+Alt+K, then OK.
+    ClickControl(hotkey);
+    PressKey(VK_BACK);
+    EXPECT_TRUE(WaitUntil([&] { return SendMessageA(hotkey, HKM_GETHOTKEY, 0, 0) == 0; }));
+    PressChord({VK_CONTROL, VK_MENU}, 'K');
+    const WORD chosen = (HOTKEYF_CONTROL | HOTKEYF_ALT) << 8 | 'K';
+    ASSERT_TRUE(WaitUntil([&] { return SendMessageA(hotkey, HKM_GETHOTKEY, 0, 0) == chosen; }));
+    ClickControl(GetDlgItem(dialog, IDOK));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
+
+    // The new key works, the old one no longer does.
+    Focus();
+    PressChord({VK_CONTROL, VK_MENU, VK_SHIFT}, 'M');
+    Sleep(500);
+    EXPECT_EQ(SimGetMute(0), 0u);
+    PressChord({VK_CONTROL, VK_MENU}, 'K');
+    EXPECT_TRUE(WaitUntil([] { return SimGetMute(0) != 0; }));
+    Close();
+    std::string saved = ReadFileBytes(config_);
+    EXPECT_NE(saved.find("muteHotkey=" + std::to_string(chosen) + "\r\n"), std::string::npos)
+        << saved;
+
+    // At the next start the key is the one chosen.
+    SimSetMute(0, 0);
+    Start();
+    Focus();
+    PressChord({VK_CONTROL, VK_MENU}, 'K');
+    EXPECT_TRUE(WaitUntil([] { return SimGetMute(0) == 0; })) << "held muted, then unmuted";
+    Close();
+    EXPECT_NE(ReadFileBytes(config_).find("muteHotkey=" + std::to_string(chosen) + "\r\n"),
+              std::string::npos);
+}
+
+TEST_F(GlanceJourney, AKeyAnotherProgramHoldsIsReportedOnceWithoutABox) {
+    // This test program is the other program.
+    ASSERT_TRUE(RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
+    Start();
+    ASSERT_TRUE(LoopPassesGoneBy(window_));
+    Sleep(500);
+    EXPECT_FALSE(HasMessageBox(kestrune_.Id()));
+    std::string output = kestrune_.Output();
+    size_t first = output.find("Mute hotkey in use by another program\r\n");
+    EXPECT_NE(first, std::string::npos) << output;
+    EXPECT_EQ(output.find("Mute hotkey in use", first + 1), std::string::npos) << output;
+    Close();
+    UnregisterHotKey(nullptr, 1);
+    EXPECT_EQ(ReadFileBytes(config_), DEFAULT_CONFIG);
+}
+
+TEST_F(GlanceJourney, ABalloonTellsOfAnUndoneChangeAtMostOnceAMinuteWithTheCount) {
+    Start(ConfigText({{DESK_MIC, true, 60, false, false}}));
+    EXPECT_TRUE(WaitUntil([&] { return Undone() == "Undone: none yet"; })) << Undone();
+    // Switched on in the tray menu: the last item but one.
+    PostMessageA(window_, WM_TRAYICON, 1, WM_RBUTTONDOWN);
+    ASSERT_TRUE(WaitUntil([&] { return !TopWindowsOf(kestrune_.Id(), "#32768").empty(); }));
+    for (int i = 0; i < 5; ++i)
+        PressKey(VK_DOWN);
+    PressKey(VK_RETURN);
+    Sleep(300);
+
+    DWORD first = GetTickCount();
+    ASSERT_TRUE(SetFromOutside(0, "volume", 65535));
+    EXPECT_TRUE(WaitUntil(
+        [] { return BalloonShows("Desk Microphone was changed to 100 %; set back to 60 %"); }));
+    EXPECT_TRUE(WaitUntil([&] { return Undone().rfind("Undone: 1 change, last at ", 0) == 0; }))
+        << Undone();
+
+    // Two more within the minute: set back, but no balloon yet.
+    ASSERT_TRUE(SetFromOutside(0, "volume", 0));
+    ASSERT_TRUE(WaitUntil([] { return PercentOf(SimGetVolume(0)) == 60; }));
+    ASSERT_TRUE(SetFromOutside(0, "volume", 13107));
+    ASSERT_TRUE(WaitUntil([&] { return Undone().rfind("Undone: 3 changes, last at ", 0) == 0; }))
+        << Undone();
+    const char counted[] =
+        "Desk Microphone was changed to 20 %; set back to 60 % (set back 2 times in the last "
+        "minute)";
+    // Not before the minute is over, and then with the count.
+    while (GetTickCount() - first < MINUTE_MS - 2000) {
+        ASSERT_FALSE(BalloonShows(counted)) << "within the minute";
+        Sleep(500);
+    }
+    EXPECT_TRUE(WaitUntil([&] { return BalloonShows(counted); }, 10000));
+    EXPECT_GE(GetTickCount() - first, MINUTE_MS - 100);
+
+    Close();
+    EXPECT_NE(ReadFileBytes(config_).find("[default]\r\nconfiguredLocks=1\r\nnotify=true\r\n"),
+              std::string::npos)
+        << ReadFileBytes(config_);
+}
+
+} // namespace

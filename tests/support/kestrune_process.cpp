@@ -1,0 +1,243 @@
+#include "tests/support/kestrune_process.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <string.h>
+
+#include <atomic>
+
+#include "tests/support/own_directory.h"
+#include "tests/support/remote_buffer.h"
+#include "ui/controls.h"
+
+namespace {
+
+const char* const INSTALLED_FILES[] = {"Kestrune.exe", "winmm.dll"};
+
+} // namespace
+
+std::string MakeInstallDir() {
+    static std::atomic<int> counter{0};
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    std::string directory = std::string(temp) + "kestrune-" +
+                            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
+    CreateDirectoryA(directory.c_str(), nullptr);
+    for (const char* name : INSTALLED_FILES)
+        CopyFileA((OwnDirectory() + "\\" + name).c_str(), (directory + "\\" + name).c_str(), FALSE);
+    return directory;
+}
+
+void RemoveInstallDir(const std::string& directory) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                std::string path = directory + "\\" + found.cFileName;
+                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileA(path.c_str());
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(directory.c_str());
+}
+
+bool FileExists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+namespace {
+
+struct ControlSearch {
+    int id;
+    const char* className;
+    HWND found;
+};
+
+BOOL CALLBACK MatchControl(HWND child, LPARAM param) {
+    auto* search = reinterpret_cast<ControlSearch*>(param);
+    char name[64] = "";
+    GetClassNameA(child, name, sizeof name);
+    if (GetDlgCtrlID(child) != search->id ||
+        (search->className && _stricmp(name, search->className) != 0))
+        return TRUE;
+    search->found = child;
+    return FALSE;
+}
+
+const SIZE_T TAB_TEXT_SIZE = 256;
+// How long a program that may be busy is given to answer a message.
+const UINT ANSWER_TIMEOUT_MS = 5000;
+
+} // namespace
+
+HWND FindControl(HWND top, int id, const char* className) {
+    ControlSearch search{id, className, nullptr};
+    EnumChildWindows(top, MatchControl, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+bool ReadTabs(HWND tabs, std::vector<TabReading>* read) {
+    read->clear();
+    DWORD_PTR count = 0;
+    if (!tabs || !SendMessageTimeoutA(tabs, TCM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG,
+                                      ANSWER_TIMEOUT_MS, &count))
+        return false;
+    // TCM_GETITEMA carries a pointer: the record and its text buffer must live
+    // in the other process.
+    RemoteBuffer remote(tabs, sizeof(TCITEMA) + TAB_TEXT_SIZE);
+    for (DWORD_PTR i = 0; i < count; ++i) {
+        TCITEMA item = {};
+        item.mask = TCIF_TEXT | TCIF_PARAM;
+        item.pszText = remote.Address() + sizeof(TCITEMA);
+        item.cchTextMax = static_cast<int>(TAB_TEXT_SIZE);
+        char text[TAB_TEXT_SIZE] = "";
+        DWORD_PTR answer = 0;
+        if (!remote.Write(0, &item, sizeof item) ||
+            !remote.Write(sizeof(TCITEMA), text, sizeof text) ||
+            !SendMessageTimeoutA(tabs, TCM_GETITEMA, i, remote.Param(), SMTO_ABORTIFHUNG,
+                                 ANSWER_TIMEOUT_MS, &answer) ||
+            !answer || !remote.Read(0, &item, sizeof item) ||
+            !remote.Read(sizeof(TCITEMA), text, sizeof text))
+            return false;
+        text[TAB_TEXT_SIZE - 1] = '\0';
+        read->push_back({text, item.lParam});
+    }
+    return true;
+}
+
+bool ReadTabTexts(HWND tabs, std::vector<std::string>* texts) {
+    std::vector<TabReading> read;
+    texts->clear();
+    if (!ReadTabs(tabs, &read))
+        return false;
+    for (const TabReading& tab : read)
+        texts->push_back(tab.text);
+    return true;
+}
+
+bool ReadLockPage(HWND mainWindow, LockPageView* view) {
+    HWND tabs = FindControl(mainWindow, IDC_TABS, WC_TABCONTROLA);
+    HWND slider = FindControl(mainWindow, IDC_VOLSLIDER, TRACKBAR_CLASSA);
+    HWND value = FindControl(mainWindow, IDC_VOLVALUE, "Static");
+    HWND volumeLock = FindControl(mainWindow, IDC_VOLLOCK, "Button");
+    HWND muteLock = FindControl(mainWindow, IDC_MUTELOCK, "Button");
+    HWND muted = FindControl(mainWindow, IDC_MUTED, "Button");
+    if (!tabs || !slider || !value || !volumeLock || !muteLock || !muted)
+        return false;
+    if (!ReadTabTexts(tabs, &view->tabs))
+        return false;
+    view->selectedTab = static_cast<int>(SendMessageA(tabs, TCM_GETCURSEL, 0, 0));
+    view->slider = static_cast<int>(SendMessageA(slider, TBM_GETPOS, 0, 0));
+    char text[32] = "";
+    GetWindowTextA(value, text, sizeof text);
+    view->volumeText = text;
+    view->sliderEnabled = IsWindowEnabled(slider) != FALSE;
+    view->volumeLock = static_cast<int>(SendMessageA(volumeLock, BM_GETCHECK, 0, 0));
+    view->muteLock = static_cast<int>(SendMessageA(muteLock, BM_GETCHECK, 0, 0));
+    view->muted = static_cast<int>(SendMessageA(muted, BM_GETCHECK, 0, 0));
+    view->mutedEnabled = IsWindowEnabled(muted) != FALSE;
+    return true;
+}
+
+bool LoopPassesGoneBy(HWND mainWindow) {
+    // A sent message is answered while a pass drains the queue; with the
+    // queue empty the pass goes on to its poll. So, with nothing else
+    // queued, three answers in a row take at least two passes.
+    for (int answers = 0; answers < 3; ++answers) {
+        DWORD_PTR answer = 0;
+        if (!SendMessageTimeoutA(mainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer))
+            return false;
+    }
+    return true;
+}
+
+KestruneProcess::~KestruneProcess() {
+    if (info_.hProcess) {
+        if (WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT) {
+            TerminateProcess(info_.hProcess, 1);
+            WaitForSingleObject(info_.hProcess, 10000);
+        }
+        CloseHandle(info_.hProcess);
+        CloseHandle(info_.hThread);
+    }
+    if (reader_.joinable())
+        reader_.join();
+    if (outputPipe_)
+        CloseHandle(outputPipe_);
+}
+
+bool KestruneProcess::Start(const std::string& directory, WORD showCommand,
+                            const std::string& arguments) {
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE childOutput = nullptr;
+    if (!CreatePipe(&outputPipe_, &childOutput, &inheritable, 0))
+        return false;
+    SetHandleInformation(outputPipe_, HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
+    startup.wShowWindow = showCommand;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = childOutput;
+    startup.hStdError = childOutput;
+    std::string exe = directory + "\\Kestrune.exe";
+    std::string commandLine = "\"" + exe + "\"";
+    if (!arguments.empty())
+        commandLine += " " + arguments;
+    BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                  directory.c_str(), &startup, &info_);
+    // Only the child holds the write end now, so the pipe ends with it.
+    CloseHandle(childOutput);
+    if (!started) {
+        info_ = {};
+        return false;
+    }
+    reader_ = std::thread(&KestruneProcess::ReadOutput, this);
+    return true;
+}
+
+void KestruneProcess::ReadOutput() {
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(outputPipe_, buffer, sizeof buffer, &got, nullptr) && got > 0) {
+        std::lock_guard<std::mutex> guard(mutex_);
+        output_.append(buffer, got);
+    }
+}
+
+std::string KestruneProcess::Output() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return output_;
+}
+
+HWND KestruneProcess::WaitForMainWindow(int timeoutMs, bool hiddenToo) {
+    HWND window = nullptr;
+    bool found = WaitUntil(
+        [&] {
+            window = FindWindowA("Kestrune", nullptr);
+            DWORD owner = 0;
+            return window && GetWindowThreadProcessId(window, &owner) &&
+                   owner == info_.dwProcessId && (hiddenToo || IsWindowVisible(window));
+        },
+        timeoutMs);
+    return found ? window : nullptr;
+}
+
+bool KestruneProcess::CloseAndWait(HWND window, DWORD* status) {
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    return WaitForExit(EXIT_TIMEOUT_MS, status);
+}
+
+bool KestruneProcess::WaitForExit(int timeoutMs, DWORD* status) {
+    if (!info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    GetExitCodeProcess(info_.hProcess, status);
+    // The pipe has ended too: collect the rest of the output.
+    if (reader_.joinable())
+        reader_.join();
+    return true;
+}
