@@ -28,6 +28,9 @@ const int WARM_UP_CHANGES = 300;
 // tests at once on two cores, and a storm of starts can stall a pass.
 const int RESTORE_TIMEOUT_MS = 10000;
 const int DRAIN_TIMEOUT_MS = 2500;
+// The looks for the quietest moment before the soak starts.
+const int QUIET_LOOKS = 10;
+const DWORD QUIET_LOOK_MS = 50;
 const unsigned long long SEED = 99;
 
 const LockSettings LOCKS[] = {
@@ -164,8 +167,16 @@ TEST(Soak, EveryOutsideChangeIsUndoneAndResourcesStayFlat) {
     int volumeChanges = 0, muteChanges = 0;
     for (int n = 0; n < WARM_UP_CHANGES + changes; ++n) {
         if (n == WARM_UP_CHANGES) {
-            // Measured after a warm-up, once every lazily made object exists.
+            // Measured after a warm-up, once every lazily made object exists,
+            // and at a quiet moment: a handle that a passing call holds for a
+            // moment would count at the start, and show as one less at the end.
             start = Measure(process, kestrune.Id());
+            for (int look = 0; look < QUIET_LOOKS; ++look) {
+                Sleep(QUIET_LOOK_MS);
+                Resources again = Measure(process, kestrune.Id());
+                if (again.handles < start.handles)
+                    start = again;
+            }
             startTick = GetTickCount();
             volumeChanges = muteChanges = 0;
         }
