@@ -51,8 +51,8 @@ const int TRAY_TIP_SIZE = sizeof(NOTIFYICONDATAA::szTip);
 // Room for the tip's lines before the cut: what overflows is cut anyway.
 const int TIP_TEXT_SIZE = 512;
 // The tip's text: "Kestrune", then one line per lock in the given (tab)
-// order; with no lock, "Kestrune" alone, as it always was. A text longer than the tip holds is cut, on a
-// whole character of the code page, and ends with "...".
+// order; with no lock, "Kestrune" alone, as it always was. A text longer than the tip holds is cut,
+// on a whole character of the code page, and ends with "...".
 void FormatTrayTip(const DeviceLock* const* locks, int count, UINT codePage,
                    char tip[TRAY_TIP_SIZE]);
 

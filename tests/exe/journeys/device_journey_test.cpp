@@ -59,7 +59,8 @@ std::vector<int> DevicesOpenedOrWritten(unsigned long long mark, DWORD processId
 }
 
 bool HeldAt(int index, int percent, bool muted) {
-    return SimGetVolume(index) == DWORD(PercentToLevel(percent)) && (SimGetMute(index) != 0) == muted;
+    return SimGetVolume(index) == DWORD(PercentToLevel(percent)) &&
+           (SimGetMute(index) != 0) == muted;
 }
 
 bool HasLine(KestruneProcess& kestrune, const std::string& line) {
@@ -357,7 +358,8 @@ TEST_F(DeviceJourney, IdenticalTwinsUnpluggedAndPluggedAgainHoldTwoDevices) {
     ASSERT_TRUE(WaitUntil([&] { return HasLine(kestrune, "Device disconnected: Twin Mic"); }));
     ASSERT_TRUE(Plug(TWIN, 0));
     EXPECT_TRUE(WaitUntil([&] {
-        return SimGetVolume(0) == DWORD(PercentToLevel(70)) && SimGetVolume(1) == DWORD(PercentToLevel(second));
+        return SimGetVolume(0) == DWORD(PercentToLevel(70)) &&
+               SimGetVolume(1) == DWORD(PercentToLevel(second));
     })) << "levels "
         << PercentOf(SimGetVolume(0)) << " % and " << PercentOf(SimGetVolume(1)) << " %";
     EXPECT_TRUE(LoopPassesGoneBy(window));
