@@ -79,7 +79,7 @@ constexpr bool RowsFollowIds() {
             return false;
     return true;
 }
-static_assert(std::size(CONTROLS) == CONTROL_COUNT - 1, "one row for every control");
+static_assert(std::size(CONTROLS) == CONTROL_SLOTS - 1, "one row for every control");
 static_assert(RowsFollowIds(), "row i holds the control with ID i + 1");
 
 constexpr int LaidOutCount() {

@@ -32,7 +32,7 @@ struct ControlEntry {
     LayoutValue layoutX, layoutY, layoutWidth, layoutHeight;
 };
 
-// The control with this ID, 1 to CONTROL_COUNT - 1.
+// The control with this ID, 1 to CONTROL_SLOTS - 1.
 const ControlEntry& ControlEntryOf(int id);
 
 struct ControlPlacement {

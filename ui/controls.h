@@ -24,7 +24,9 @@ const int IDC_CREDITS = 12;
 const int IDC_NOTCONNECTED = 13;
 // The line that says what the lock has undone.
 const int IDC_UNDONE = 14;
-const int CONTROL_COUNT = 15; // IDs run from 1; slot 0 stays empty
+// Slots of controlWindows: one per control ID, which run from 1, and slot 0,
+// which stays empty.
+const int CONTROL_SLOTS = IDC_UNDONE + 1;
 
 // The tray icon's callback message.
 const UINT WM_TRAYICON = WM_USER + 1;
@@ -39,4 +41,4 @@ const UINT IDM_NOTIFY = 6;
 
 // The main window's controls by ID, made and owned by the main window; null
 // where a control does not exist.
-extern HWND controlWindows[CONTROL_COUNT];
+extern HWND controlWindows[CONTROL_SLOTS];

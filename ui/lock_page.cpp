@@ -3,7 +3,6 @@
 #include <commctrl.h>
 
 #include "core/device_lock.h"
-#include "core/process_handles.h"
 #include "core/version.h"
 #include "mixer/device_mixer.h"
 #include "ui/controls.h"

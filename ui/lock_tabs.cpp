@@ -2,7 +2,6 @@
 
 #include <commctrl.h>
 
-#include "core/process_handles.h"
 #include "core/scope_guards.h"
 #include "mixer/device_mixer.h"
 #include "mixer/lock_enforcement.h"

@@ -18,7 +18,7 @@
 #include "ui/top_level_window.h"
 #include "ui/tray_icon.h"
 
-HWND controlWindows[CONTROL_COUNT] = {};
+HWND controlWindows[CONTROL_SLOTS] = {};
 
 HFONT mainFont = nullptr;
 HFONT smallFont = nullptr;

@@ -7,7 +7,6 @@
 #include "ui/controls.h"
 #include "ui/message_result.h"
 #include "ui/top_level_window.h"
-#include "ui/tray_icon.h"
 
 namespace {
 

@@ -615,7 +615,7 @@ TEST_F(TrayIcon, DestroyRemovesIconAndMenuThenTheDialogThenFontsAndQuits) {
         EXPECT_EQ(GetObjectType(font), 0u) << "font not deleted";
     // The controls went with the window: the loop pass after the quit must
     // not send to their handles, which other windows may get.
-    for (int id = 0; id < CONTROL_COUNT; ++id)
+    for (int id = 0; id < CONTROL_SLOTS; ++id)
         EXPECT_EQ(controlWindows[id], nullptr) << "control " << id;
     MSG quit;
     ASSERT_TRUE(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
