@@ -16,32 +16,31 @@ const char* const INSTALLED_FILES[] = {"Kestrune.exe", "winmm.dll"};
 
 } // namespace
 
-std::string MakeInstallDir() {
+InstallDir::InstallDir() {
     static std::atomic<int> counter{0};
     char temp[MAX_PATH] = "";
     GetTempPathA(sizeof temp, temp);
-    std::string directory = std::string(temp) + "kestrune-" +
-                            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
-    CreateDirectoryA(directory.c_str(), nullptr);
+    path_ = std::string(temp) + "kestrune-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(counter++);
+    CreateDirectoryA(path_.c_str(), nullptr);
     for (const char* name : INSTALLED_FILES)
-        CopyFileA((OwnDirectory() + "\\" + name).c_str(), (directory + "\\" + name).c_str(), FALSE);
-    return directory;
+        CopyFileA((OwnDirectory() + "\\" + name).c_str(), File(name).c_str(), FALSE);
 }
 
-void RemoveInstallDir(const std::string& directory) {
+InstallDir::~InstallDir() {
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &found);
+    HANDLE search = FindFirstFileA((path_ + "\\*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                std::string path = directory + "\\" + found.cFileName;
+                std::string path = path_ + "\\" + found.cFileName;
                 SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
                 DeleteFileA(path.c_str());
             }
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }
-    RemoveDirectoryA(directory.c_str());
+    RemoveDirectoryA(path_.c_str());
 }
 
 bool FileExists(const std::string& path) {

@@ -15,9 +15,22 @@
 #include "tests/support/waits.h"
 
 // A fresh directory holding copies of Kestrune.exe and the simulated winmm.dll
-// from this test's own directory; removed again by RemoveInstallDir.
-std::string MakeInstallDir();
-void RemoveInstallDir(const std::string& directory);
+// from this test's own directory, removed with all its files when it goes:
+// declare it before the processes started there, so that they end first.
+class InstallDir {
+  public:
+    InstallDir();
+    ~InstallDir();
+    InstallDir(const InstallDir&) = delete;
+    InstallDir& operator=(const InstallDir&) = delete;
+
+    const std::string& Path() const { return path_; }
+    // The path of a file in it.
+    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+
+  private:
+    std::string path_;
+};
 bool FileExists(const std::string& path);
 
 // The descendant of a (possibly foreign) window with the given control ID
