@@ -16,6 +16,7 @@
 #include "tests/support/fresh_install.h"
 #include "tests/support/kestrune_windows.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/sim_devices.h"
 #include "tests/support/sim_log.h"
 
 namespace {
@@ -42,11 +43,6 @@ bool Unplug(int index) {
 bool SetVolumeFromOutside(int index, int level) {
     return RunMixerTool("set " + std::to_string(index) + " volume " + std::to_string(level))
                .status == 0;
-}
-
-int OpenHandles(int index) {
-    SimDeviceInfo info = {};
-    return SimGetDevice(index, &info) == 0 ? info.openHandles : -1;
 }
 
 // The devices the program opened or wrote since a mark, in call order.
