@@ -12,17 +12,13 @@
 #include "mixer/lock_enforcement.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/sim_devices.h"
 #include "tests/support/sim_log.h"
 
 namespace {
 
 const int DESK = 0, HEADSET = 1, LINE_IN = 2;
 const int HELD_PERCENT = 70;
-
-int OpenHandles(int simIndex) {
-    SimDeviceInfo info = {};
-    return SimGetDevice(simIndex, &info) == 0 ? info.openHandles : -1;
-}
 
 DWORD LevelOf(int percent) {
     return static_cast<DWORD>(PercentToLevel(percent));

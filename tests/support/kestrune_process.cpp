@@ -8,40 +8,44 @@
 
 #include "tests/support/own_directory.h"
 #include "tests/support/remote_buffer.h"
+#include "tests/support/wide_paths.h"
+#include "tests/support/window_reading.h"
 #include "ui/controls.h"
 
 namespace {
 
-const char* const INSTALLED_FILES[] = {"Kestrune.exe", "winmm.dll"};
+const wchar_t* const INSTALLED_FILES[] = {L"Kestrune.exe", L"winmm.dll"};
 
 } // namespace
 
-std::string MakeInstallDir() {
+InstallDir::InstallDir(const std::wstring& nameEnd) {
     static std::atomic<int> counter{0};
-    char temp[MAX_PATH] = "";
-    GetTempPathA(sizeof temp, temp);
-    std::string directory = std::string(temp) + "kestrune-" +
-                            std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++);
-    CreateDirectoryA(directory.c_str(), nullptr);
-    for (const char* name : INSTALLED_FILES)
-        CopyFileA((OwnDirectory() + "\\" + name).c_str(), (directory + "\\" + name).c_str(), FALSE);
-    return directory;
+    wchar_t temp[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, temp);
+    widePath_ = temp + std::wstring(L"kestrune-") + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(counter++) + nameEnd;
+    path_ = Ansi(widePath_);
+    made_ = CreateDirectoryW(widePath_.c_str(), nullptr);
+    for (const wchar_t* name : INSTALLED_FILES)
+        made_ = CopyFileW((Wide(OwnDirectory()) + L"\\" + name).c_str(), WideFile(name).c_str(),
+                          FALSE) &&
+                made_;
 }
 
-void RemoveInstallDir(const std::string& directory) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((directory + "\\*").c_str(), &found);
+InstallDir::~InstallDir() {
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(WideFile(L"*").c_str(), &found);
     if (search != INVALID_HANDLE_VALUE) {
         do {
             if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                std::string path = directory + "\\" + found.cFileName;
-                SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(path.c_str());
+                std::wstring path = WideFile(found.cFileName);
+                SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+                DeleteFileW(path.c_str());
             }
-        } while (FindNextFileA(search, &found));
+        } while (FindNextFileW(search, &found));
         FindClose(search);
     }
-    RemoveDirectoryA(directory.c_str());
+    RemoveDirectoryW(widePath_.c_str());
 }
 
 bool FileExists(const std::string& path) {
@@ -129,7 +133,7 @@ bool ReadLockPage(HWND mainWindow, LockPageView* view) {
         return false;
     if (!ReadTabTexts(tabs, &view->tabs))
         return false;
-    view->selectedTab = static_cast<int>(SendMessageA(tabs, TCM_GETCURSEL, 0, 0));
+    view->selectedTab = SelectedTab(tabs);
     view->slider = static_cast<int>(SendMessageA(slider, TBM_GETPOS, 0, 0));
     char text[32] = "";
     GetWindowTextA(value, text, sizeof text);
@@ -171,24 +175,29 @@ KestruneProcess::~KestruneProcess() {
 
 bool KestruneProcess::Start(const std::string& directory, WORD showCommand,
                             const std::string& arguments) {
+    return Start(Wide(directory), showCommand, Wide(arguments));
+}
+
+bool KestruneProcess::Start(const std::wstring& directory, WORD showCommand,
+                            const std::wstring& arguments) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE childOutput = nullptr;
     if (!CreatePipe(&outputPipe_, &childOutput, &inheritable, 0))
         return false;
     SetHandleInformation(outputPipe_, HANDLE_FLAG_INHERIT, 0);
 
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES | STARTF_USESHOWWINDOW;
     startup.wShowWindow = showCommand;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = childOutput;
     startup.hStdError = childOutput;
-    std::string exe = directory + "\\Kestrune.exe";
-    std::string commandLine = "\"" + exe + "\"";
+    std::wstring exe = directory + L"\\Kestrune.exe";
+    std::wstring commandLine = L"\"" + exe + L"\"";
     if (!arguments.empty())
-        commandLine += " " + arguments;
-    BOOL started = CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+        commandLine += L" " + arguments;
+    BOOL started = CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
                                   directory.c_str(), &startup, &info_);
     // Only the child holds the write end now, so the pipe ends with it.
     CloseHandle(childOutput);

@@ -15,9 +15,30 @@
 #include "tests/support/waits.h"
 
 // A fresh directory holding copies of Kestrune.exe and the simulated winmm.dll
-// from this test's own directory; removed again by RemoveInstallDir.
-std::string MakeInstallDir();
-void RemoveInstallDir(const std::string& directory);
+// from this test's own directory, removed with all its files when it goes:
+// declare it before the processes started there, so that they end first.
+// Its name may end in letters that the ANSI code page cannot hold.
+class InstallDir {
+  public:
+    explicit InstallDir(const std::wstring& nameEnd = L"");
+    ~InstallDir();
+    InstallDir(const InstallDir&) = delete;
+    InstallDir& operator=(const InstallDir&) = delete;
+
+    // Whether the directory was made and both files copied into it.
+    bool Made() const { return made_; }
+    // As the ANSI code page shows it, and as it is.
+    const std::string& Path() const { return path_; }
+    const std::wstring& WidePath() const { return widePath_; }
+    // The path of a file in it.
+    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+    std::wstring WideFile(const std::wstring& name) const { return widePath_ + L"\\" + name; }
+
+  private:
+    std::wstring widePath_;
+    std::string path_;
+    bool made_ = false;
+};
 bool FileExists(const std::string& path);
 
 // The descendant of a (possibly foreign) window with the given control ID
@@ -67,7 +88,10 @@ class KestruneProcess {
     KestruneProcess& operator=(const KestruneProcess&) = delete;
 
     // Starts <directory>\Kestrune.exe, asking for the given show command,
-    // with the given arguments after its name.
+    // with the given arguments after its name; by its wide path, as the
+    // shell does, so that the directory's name may hold any letter.
+    bool Start(const std::wstring& directory, WORD showCommand = SW_SHOWNORMAL,
+               const std::wstring& arguments = L"");
     bool Start(const std::string& directory, WORD showCommand = SW_SHOWNORMAL,
                const std::string& arguments = "");
     DWORD Id() const { return info_.dwProcessId; }

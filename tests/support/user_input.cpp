@@ -147,14 +147,6 @@ POINT NonClientPoint(HWND window, LRESULT hitCode) {
     return {-1, -1};
 }
 
-int TabCount(HWND tabs) {
-    return static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
-}
-
-int SelectedTab(HWND tabs) {
-    return static_cast<int>(SendMessageA(tabs, TCM_GETCURSEL, 0, 0));
-}
-
 RECT TabScreenRect(HWND tabs, int index) {
     return ClientToScreenRect(tabs, RemoteRect(tabs, TCM_GETITEMRECT, index));
 }

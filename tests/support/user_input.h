@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/window_reading.h"
+
 // How long a journey waits for anything the program should do at once.
 const int REACT_TIMEOUT_MS = 5000;
 
@@ -53,11 +55,10 @@ bool IsChecked(HWND checkBox);
 // code (HTCLOSE, HTMINBUTTON); {-1, -1} when none is found.
 POINT NonClientPoint(HWND window, LRESULT hitCode);
 
-// The tab strip of the main window, read from outside. Tab rectangles and
-// texts come back through a pointer, so those messages are sent with a
-// buffer allocated inside the program's process.
-int TabCount(HWND tabs);
-int SelectedTab(HWND tabs);
+// The tab strip of the main window, read from outside (its tab count and
+// selection as any window's, in window_reading.h). Tab rectangles and texts
+// come back through a pointer, so those messages are sent with a buffer
+// allocated inside the program's process.
 RECT TabScreenRect(HWND tabs, int index);
 std::vector<std::string> TabTexts(HWND tabs);
 

@@ -17,3 +17,10 @@ std::wstring Wide(const std::string& text) {
     MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
     return wide.data();
 }
+
+std::string Ansi(const std::wstring& text) {
+    std::vector<char> ansi(text.size() * 2 + 1);
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, ansi.data(), static_cast<int>(ansi.size()),
+                        nullptr, nullptr);
+    return ansi.data();
+}

@@ -17,3 +17,5 @@ bool HeldByAnsiCodePage(const std::wstring& text);
 
 // ANSI text, as the code page reads it.
 std::wstring Wide(const std::string& text);
+// Wide text as the ANSI code page shows it ('?' for what it cannot hold).
+std::string Ansi(const std::wstring& text);

@@ -13,8 +13,10 @@
 
 #include "core/device_lock.h"
 #include "sim/sim_mixer.h"
+#include "tests/support/fresh_install.h"
 #include "tests/support/kestrune_windows.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/sim_devices.h"
 #include "tests/support/sim_log.h"
 
 namespace {
@@ -41,11 +43,6 @@ bool Unplug(int index) {
 bool SetVolumeFromOutside(int index, int level) {
     return RunMixerTool("set " + std::to_string(index) + " volume " + std::to_string(level))
                .status == 0;
-}
-
-int OpenHandles(int index) {
-    SimDeviceInfo info = {};
-    return SimGetDevice(index, &info) == 0 ? info.openHandles : -1;
 }
 
 // The devices the program opened or wrote since a mark, in call order.
@@ -83,15 +80,8 @@ std::vector<std::string> PickerItems(HWND picker) {
     return items;
 }
 
-class DeviceJourney : public ::testing::Test {
+class DeviceJourney : public FreshInstall {
   protected:
-    void SetUp() override {
-        SimReset();
-        directory_ = MakeInstallDir();
-        config_ = directory_ + "\\config.ini";
-    }
-    void TearDown() override { RemoveInstallDir(directory_); }
-
     // Kestrune started in the tray (no box for a lock that waits), with the
     // desk microphone and a lock waiting for the headset at 60 %, muted.
     HWND StartWaitingForTheHeadset(KestruneProcess& kestrune) {
@@ -107,21 +97,11 @@ class DeviceJourney : public ::testing::Test {
         return LoopPassesGoneBy(window) ? window : nullptr;
     }
 
-    HWND Start(KestruneProcess& kestrune, const std::string& arguments = "") {
-        if (!kestrune.Start(directory_, SW_SHOWNORMAL, arguments))
-            return nullptr;
-        return kestrune.WaitForMainWindow(START_TIMEOUT_MS, !arguments.empty());
-    }
-
     void Close(KestruneProcess& kestrune, HWND window) {
         DWORD status = 99;
         ASSERT_TRUE(kestrune.CloseAndWait(window, &status));
         EXPECT_EQ(status, 0u);
     }
-
-    WineDrawnFrames frames_;
-    std::string directory_;
-    std::string config_;
 };
 
 } // namespace
@@ -135,7 +115,7 @@ TEST_F(DeviceJourney, AWaitingLockTakesHoldWhenItsDeviceConnects) {
     WriteFileBytes(config_, ConfigText({late}));
 
     KestruneProcess kestrune;
-    ASSERT_TRUE(kestrune.Start(directory_));
+    ASSERT_TRUE(kestrune.Start(install_.Path()));
     HWND box = WaitForMessageBox(kestrune.Id(), START_TIMEOUT_MS);
     ASSERT_NE(box, nullptr) << "an ordinary start tells of the missing device";
     EXPECT_EQ(AnswerMessageBox(box).text,

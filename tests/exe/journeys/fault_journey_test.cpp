@@ -11,6 +11,7 @@
 
 #include "core/device_lock.h"
 #include "sim/sim_mixer.h"
+#include "tests/support/fresh_install.h"
 #include "tests/support/kestrune_windows.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/sim_log.h"
@@ -53,22 +54,8 @@ int CallsOn(int device, DWORD processId, unsigned long long mark) {
     return calls;
 }
 
-class FaultJourney : public ::testing::Test {
+class FaultJourney : public FreshInstall {
   protected:
-    void SetUp() override {
-        SimReset();
-        directory_ = MakeInstallDir();
-        config_ = directory_ + "\\config.ini";
-    }
-    void TearDown() override { RemoveInstallDir(directory_); }
-
-    // Starts the program and waits for its window; null on failure.
-    HWND Start(KestruneProcess& kestrune) {
-        if (!kestrune.Start(directory_))
-            return nullptr;
-        return kestrune.WaitForMainWindow(START_TIMEOUT_MS);
-    }
-
     // Ends the program with Alt+F4 on its window, expecting status 0.
     void EndWithAltF4(KestruneProcess& kestrune, HWND window) {
         // A click on the empty end of the tab strip gives the window the
@@ -83,10 +70,6 @@ class FaultJourney : public ::testing::Test {
         ASSERT_TRUE(kestrune.WaitForExit(EXIT_TIMEOUT_MS, &status)) << "Alt+F4 did not end it";
         EXPECT_EQ(status, 0u);
     }
-
-    WineDrawnFrames frames_;
-    std::string directory_;
-    std::string config_;
 };
 
 } // namespace
@@ -153,7 +136,7 @@ TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedWaitsAndIsKeptAtTheNex
     WriteFileBytes(config_, "[default]\r\nconfiguredLocks=2\r\n" + lockSections);
 
     KestruneProcess kestrune;
-    ASSERT_TRUE(kestrune.Start(directory_));
+    ASSERT_TRUE(kestrune.Start(install_.Path()));
     HWND box = WaitForMessageBox(kestrune.Id(), START_TIMEOUT_MS);
     ASSERT_NE(box, nullptr) << "no error box";
     SeenBox seen = WaitForBoxText(box, START_TIMEOUT_MS);
@@ -237,7 +220,7 @@ TEST_F(FaultJourney, TwoIdenticalMicrophonesShareOneNameInTheConfiguration) {
     {
         SCOPED_TRACE("two sections with one name: the second is a duplicate");
         KestruneProcess kestrune;
-        ASSERT_TRUE(kestrune.Start(directory_));
+        ASSERT_TRUE(kestrune.Start(install_.Path()));
         HWND box = WaitForMessageBox(kestrune.Id(), START_TIMEOUT_MS);
         ASSERT_NE(box, nullptr) << "no duplicate warning";
         SeenBox seen = WaitForBoxText(box, START_TIMEOUT_MS);

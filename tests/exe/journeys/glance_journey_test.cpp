@@ -165,21 +165,19 @@ class GlanceJourney : public ::testing::Test {
         SimAddDevice(DESK_MIC);
         SimAddDevice(HEADSET_MIC);
         SimAddDevice(LINE_IN);
-        directory_ = MakeInstallDir();
-        config_ = directory_ + "\\config.ini";
+        config_ = install_.File("config.ini");
     }
     void TearDown() override {
         if (window_ && IsWindow(window_)) {
             DWORD status = 99;
             EXPECT_TRUE(kestrune_.CloseAndWait(window_, &status));
         }
-        RemoveInstallDir(directory_);
     }
     void Start(const std::string& config = "") {
         if (!config.empty()) {
             ASSERT_TRUE(WriteFileBytes(config_, config));
         }
-        ASSERT_TRUE(kestrune_.Start(directory_));
+        ASSERT_TRUE(kestrune_.Start(install_.Path()));
         window_ = kestrune_.WaitForMainWindow(START_TIMEOUT_MS);
         ASSERT_NE(window_, nullptr);
         main_ = FindMainControls(window_);
@@ -203,7 +201,7 @@ class GlanceJourney : public ::testing::Test {
         return text;
     }
 
-    std::string directory_;
+    InstallDir install_;
     std::string config_;
     KestruneProcess kestrune_;
     HWND window_ = nullptr;

@@ -60,11 +60,11 @@ TEST(RealMixerJourney, ListsTheDevicesAndALockWritesAndReadsTheRealMixer) {
         return value;
     };
 
-    std::string directory = MakeInstallDir();
-    std::string config = directory + "\\config.ini";
+    InstallDir install;
+    std::string config = install.File("config.ini");
     {
         KestruneProcess kestrune;
-        ASSERT_TRUE(kestrune.Start(directory));
+        ASSERT_TRUE(kestrune.Start(install.Path()));
         HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
         ASSERT_NE(window, nullptr);
         MainControls main = FindMainControls(window);
@@ -151,5 +151,4 @@ TEST(RealMixerJourney, ListsTheDevicesAndALockWritesAndReadsTheRealMixer) {
         EXPECT_NE(saved.find("\r\nvolume=" + std::to_string(held) + "\r\n"), std::string::npos)
             << saved;
     }
-    RemoveInstallDir(directory);
 }

@@ -213,12 +213,11 @@ int main(int argc, char** argv) {
     SimSetVolume(2, 52000);
 
     WineDrawnFrames frames;
-    std::string directory = MakeInstallDir();
+    InstallDir install;
     int status;
     {
         KestruneProcess kestrune;
-        status = Stage(kestrune, directory);
+        status = Stage(kestrune, install.Path());
     }
-    RemoveInstallDir(directory);
     return status;
 }

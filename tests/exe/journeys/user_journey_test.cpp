@@ -11,6 +11,7 @@
 
 #include "core/device_lock.h"
 #include "sim/sim_mixer.h"
+#include "tests/support/fresh_install.h"
 #include "tests/support/kestrune_windows.h"
 #include "tests/support/sim_log.h"
 
@@ -25,22 +26,15 @@ const int SLIDER_TARGET = 57;
 // A drag lands within a step or two of where the pointer let go.
 const int DRAG_TOLERANCE = 3;
 
-class UserJourney : public ::testing::Test {
+class UserJourney : public FreshInstall {
   protected:
     void SetUp() override {
-        SimReset();
+        FreshInstall::SetUp();
         SimAddDevice(DESK_MIC);
         SimAddDevice(HEADSET_MIC);
         SimAddDevice(LINE_IN);
         SimSetVolume(HEADSET, HEADSET_START_LEVEL);
-        directory_ = MakeInstallDir();
-        config_ = directory_ + "\\config.ini";
     }
-    void TearDown() override { RemoveInstallDir(directory_); }
-
-    WineDrawnFrames frames_;
-    std::string directory_;
-    std::string config_;
 };
 
 } // namespace
@@ -51,7 +45,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
     {
         SCOPED_TRACE("first session");
         KestruneProcess kestrune;
-        ASSERT_TRUE(kestrune.Start(directory_));
+        ASSERT_TRUE(kestrune.Start(install_.Path()));
         HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
         ASSERT_NE(window, nullptr);
         MainControls main = FindMainControls(window);
@@ -139,7 +133,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         SimSetVolume(HEADSET, 1000);
         SimSetMute(HEADSET, 0);
         KestruneProcess kestrune;
-        ASSERT_TRUE(kestrune.Start(directory_));
+        ASSERT_TRUE(kestrune.Start(install_.Path()));
         HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
         ASSERT_NE(window, nullptr);
         MainControls main = FindMainControls(window);
@@ -181,7 +175,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
 
 TEST_F(UserJourney, MinimisedToTheTrayItComesBackWhenStartedAgain) {
     KestruneProcess first;
-    ASSERT_TRUE(first.Start(directory_));
+    ASSERT_TRUE(first.Start(install_.Path()));
     HWND window = first.WaitForMainWindow(START_TIMEOUT_MS);
     ASSERT_NE(window, nullptr);
     RECT before = ScreenRectOf(window);
@@ -196,7 +190,7 @@ TEST_F(UserJourney, MinimisedToTheTrayItComesBackWhenStartedAgain) {
     EXPECT_FALSE(first.WaitForExit(0, &status)) << "hiding ended the program";
 
     KestruneProcess second;
-    ASSERT_TRUE(second.Start(directory_));
+    ASSERT_TRUE(second.Start(install_.Path()));
     ASSERT_TRUE(second.WaitForExit(EXIT_TIMEOUT_MS, &status)) << "the second start did not end";
     EXPECT_EQ(status, 0u);
     EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(window); }));

@@ -37,16 +37,14 @@ class ConfigJourney : public ::testing::Test {
         SimReset();
         SimAddDevice("Desk Microphone");
         SimAddDevice("Headset Mic");
-        directory_ = MakeInstallDir();
-        config_ = directory_ + "\\config.ini";
+        config_ = install_.File("config.ini");
     }
-    void TearDown() override { RemoveInstallDir(directory_); }
 
     std::string Config() { return ReadFileBytes(config_); }
 
     // Starts Kestrune and waits until its page shows the given tabs.
     HWND StartAndWaitForTabs(KestruneProcess& kestrune, const std::vector<std::string>& tabs) {
-        if (!kestrune.Start(directory_))
+        if (!kestrune.Start(install_.Path()))
             return nullptr;
         HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
         if (!window)
@@ -80,7 +78,7 @@ class ConfigJourney : public ::testing::Test {
         EXPECT_EQ(status, 0u);
     }
 
-    std::string directory_;
+    InstallDir install_;
     std::string config_;
 };
 
@@ -247,7 +245,7 @@ TEST_F(ConfigJourney, LockOfADeviceThatIsAbsentIsReportedKeptAndBackWithTheDevic
                                             "[Lock 2]\r\ndeviceName=Desk Microphone\r\n"));
     {
         KestruneProcess kestrune;
-        ASSERT_TRUE(kestrune.Start(directory_));
+        ASSERT_TRUE(kestrune.Start(install_.Path()));
         SeenBox box;
         ASSERT_TRUE(CloseNextMessageBox(kestrune.Id(), START_TIMEOUT_MS, &box)) << "no error box";
         EXPECT_EQ(box.caption, "Kestrune -- Error");
@@ -339,7 +337,7 @@ TEST_F(ConfigJourney, SessionEndWhileLoadingLosesNoLock) {
                                  "[Lock 3]\r\ndeviceName=Headset Mic\r\nvolume=40\r\n";
     ASSERT_TRUE(WriteFileBytes(config_, original));
     KestruneProcess kestrune;
-    ASSERT_TRUE(kestrune.Start(directory_));
+    ASSERT_TRUE(kestrune.Start(install_.Path()));
     HWND box = WaitForMessageBox(kestrune.Id(), START_TIMEOUT_MS);
     ASSERT_NE(box, nullptr) << "no box for the absent device";
     HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);

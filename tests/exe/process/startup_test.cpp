@@ -20,9 +20,7 @@ class Startup : public ::testing::Test {
         SimReset();
         SimAddDevice("Desk Microphone");
         SimAddDevice("Headset Mic");
-        directory_ = MakeInstallDir();
     }
-    void TearDown() override { RemoveInstallDir(directory_); }
 
     // Closes the main window the way its close box does and expects a clean end.
     void CloseAndExpectStatusZero(KestruneProcess& kestrune, HWND window) {
@@ -32,14 +30,14 @@ class Startup : public ::testing::Test {
         EXPECT_EQ(status, 0u);
     }
 
-    std::string directory_;
+    InstallDir install_;
 };
 
 } // namespace
 
 TEST_F(Startup, ListsDevicesOpensItsWindowAndEndsWithStatusZeroWhenClosed) {
     KestruneProcess kestrune;
-    ASSERT_TRUE(kestrune.Start(directory_));
+    ASSERT_TRUE(kestrune.Start(install_.Path()));
     HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
     ASSERT_NE(window, nullptr);
 
@@ -57,7 +55,7 @@ TEST_F(Startup, ListsDevicesOpensItsWindowAndEndsWithStatusZeroWhenClosed) {
 TEST_F(Startup, OpensInTheNormalStateWhateverShowCommandItIsGiven) {
     for (WORD show : {SW_SHOWMINIMIZED, SW_HIDE, SW_SHOWMAXIMIZED}) {
         KestruneProcess kestrune;
-        ASSERT_TRUE(kestrune.Start(directory_, show));
+        ASSERT_TRUE(kestrune.Start(install_.Path(), show));
         HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
         ASSERT_NE(window, nullptr) << "show command " << show;
         ASSERT_TRUE(LoopPassesGoneBy(window));
@@ -70,22 +68,21 @@ TEST_F(Startup, OpensInTheNormalStateWhateverShowCommandItIsGiven) {
 
 TEST_F(Startup, SecondInstanceBringsTheHiddenFirstOneBackAndEnds) {
     KestruneProcess first;
-    ASSERT_TRUE(first.Start(directory_));
+    ASSERT_TRUE(first.Start(install_.Path()));
     HWND window = first.WaitForMainWindow(START_TIMEOUT_MS);
     ASSERT_NE(window, nullptr);
     ShowWindow(window, SW_HIDE);
     ASSERT_FALSE(IsWindowVisible(window));
 
     // From a directory of its own, so that any config.ini it touched would show.
-    std::string secondDirectory = MakeInstallDir();
+    InstallDir secondInstall;
     KestruneProcess second;
-    ASSERT_TRUE(second.Start(secondDirectory));
+    ASSERT_TRUE(second.Start(secondInstall.Path()));
     DWORD status = 99;
     ASSERT_TRUE(second.WaitForExit(EXIT_TIMEOUT_MS, &status)) << "second instance did not end";
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(second.Output(), TWO_DEVICE_LISTING);
-    EXPECT_FALSE(FileExists(secondDirectory + "\\config.ini"));
-    RemoveInstallDir(secondDirectory);
+    EXPECT_FALSE(FileExists(secondInstall.Path() + "\\config.ini"));
 
     EXPECT_TRUE(IsWindowVisible(window));
     EXPECT_FALSE(IsIconic(window));
@@ -98,7 +95,7 @@ TEST_F(Startup, SecondInstanceBringsTheHiddenFirstOneBackAndEnds) {
 TEST_F(Startup, NoCaptureDeviceWarnsBeforeTheWindowOpens) {
     SimReset();
     KestruneProcess kestrune;
-    ASSERT_TRUE(kestrune.Start(directory_));
+    ASSERT_TRUE(kestrune.Start(install_.Path()));
     HWND warning = WaitForMessageBox(kestrune.Id(), START_TIMEOUT_MS);
     ASSERT_NE(warning, nullptr);
     EXPECT_EQ(FindWindowA("Kestrune", nullptr), nullptr) << "the window opened before the warning";
@@ -116,14 +113,14 @@ TEST_F(Startup, NoCaptureDeviceWarnsBeforeTheWindowOpens) {
 // At sign-in: the window stays in the tray, as if minimised there, while the
 // icon is there and the locks are loaded and held.
 TEST_F(Startup, TraySwitchStartsWithTheWindowHiddenAndTheLocksHeld) {
-    ASSERT_TRUE(WriteFileBytes(directory_ + "\\config.ini",
+    ASSERT_TRUE(WriteFileBytes(install_.File("config.ini"),
                                "[default]\r\nconfiguredLocks=1\r\n"
                                "[Lock 1]\r\ndeviceName=Headset Mic\r\nvolume=40\r\n"));
     for (const char* arguments : {"/tray", "-TRAY", "--x /Tray other"}) {
         SCOPED_TRACE(arguments);
         SimSetVolume(1, 0);
         KestruneProcess kestrune;
-        ASSERT_TRUE(kestrune.Start(directory_, SW_SHOWNORMAL, arguments));
+        ASSERT_TRUE(kestrune.Start(install_.Path(), SW_SHOWNORMAL, arguments));
         HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS, true);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(WaitUntil([&] { return IconInTray(window); }, START_TIMEOUT_MS));
@@ -133,7 +130,7 @@ TEST_F(Startup, TraySwitchStartsWithTheWindowHiddenAndTheLocksHeld) {
 
         // A second start brings it forward, as from the tray.
         KestruneProcess second;
-        ASSERT_TRUE(second.Start(directory_, SW_SHOWNORMAL, arguments));
+        ASSERT_TRUE(second.Start(install_.Path(), SW_SHOWNORMAL, arguments));
         DWORD status = 99;
         ASSERT_TRUE(second.WaitForExit(EXIT_TIMEOUT_MS, &status));
         EXPECT_TRUE(IsWindowVisible(window));
@@ -145,7 +142,7 @@ TEST_F(Startup, TraySwitchStartsWithTheWindowHiddenAndTheLocksHeld) {
     for (const char* arguments : {"tray", "/trayx", "/ tray", "x/tray"}) {
         SCOPED_TRACE(arguments);
         KestruneProcess kestrune;
-        ASSERT_TRUE(kestrune.Start(directory_, SW_SHOWNORMAL, arguments));
+        ASSERT_TRUE(kestrune.Start(install_.Path(), SW_SHOWNORMAL, arguments));
         HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
         ASSERT_NE(window, nullptr);
         CloseAndExpectStatusZero(kestrune, window);

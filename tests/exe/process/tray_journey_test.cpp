@@ -28,8 +28,7 @@ class TrayJourney : public ::testing::Test {
     void SetUp() override {
         SimReset();
         SimAddDevice("Desk Microphone");
-        directory_ = MakeInstallDir();
-        ASSERT_TRUE(kestrune_.Start(directory_));
+        ASSERT_TRUE(kestrune_.Start(install_.Path()));
         window_ = kestrune_.WaitForMainWindow(START_TIMEOUT_MS);
         ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(WaitUntil([&] { return IconInTray(window_); }, STEP_TIMEOUT_MS))
@@ -41,7 +40,6 @@ class TrayJourney : public ::testing::Test {
             EXPECT_TRUE(kestrune_.CloseAndWait(window_, &status)) << "did not end";
             EXPECT_EQ(status, 0u);
         }
-        RemoveInstallDir(directory_);
     }
 
     bool Visible() { return IsWindowVisible(window_) != FALSE; }
@@ -67,7 +65,7 @@ class TrayJourney : public ::testing::Test {
         EXPECT_TRUE(LoopPassesGoneBy(window_));
     }
 
-    std::string directory_;
+    InstallDir install_;
     KestruneProcess kestrune_;
     HWND window_ = nullptr;
 };
@@ -153,16 +151,16 @@ bool MuteHeldWhile(const std::function<bool()>& stillOpen) {
 TEST(ModalLoops, MuteLockHoldsWhileABoxOrTheTrayMenuIsOpen) {
     SimReset();
     SimAddDevice("Desk Microphone");
-    std::string directory = MakeInstallDir();
+    InstallDir install;
     // The desk microphone held unmuted; the second lock's device is absent,
     // so its box is open with the first lock already active.
-    ASSERT_TRUE(WriteFileBytes(directory + "\\config.ini",
+    ASSERT_TRUE(WriteFileBytes(install.File("config.ini"),
                                "[default]\r\nconfiguredLocks=2\r\n"
                                "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=false\r\n"
                                "muteEnabled=true\r\nmute=false\r\n"
                                "[Lock 2]\r\ndeviceName=USB Headset\r\n"));
     KestruneProcess kestrune;
-    ASSERT_TRUE(kestrune.Start(directory));
+    ASSERT_TRUE(kestrune.Start(install.Path()));
     HWND window = kestrune.WaitForMainWindow(START_TIMEOUT_MS);
     ASSERT_NE(window, nullptr);
 
@@ -201,5 +199,4 @@ TEST(ModalLoops, MuteLockHoldsWhileABoxOrTheTrayMenuIsOpen) {
     DWORD status = 99;
     EXPECT_TRUE(kestrune.WaitForExit(EXIT_TIMEOUT_MS, &status));
     EXPECT_EQ(status, 0u);
-    RemoveInstallDir(directory);
 }

@@ -40,7 +40,6 @@ class VisibleTexts : public ::testing::Test {
     void SetUp() override {
         SimReset();
         SimAddDevice("Desk Microphone");
-        directory_ = MakeInstallDir();
     }
     void TearDown() override {
         if (window_ && IsWindow(window_)) {
@@ -48,10 +47,9 @@ class VisibleTexts : public ::testing::Test {
             EXPECT_TRUE(kestrune_.CloseAndWait(window_, &status)) << "did not end";
             EXPECT_EQ(status, 0u);
         }
-        RemoveInstallDir(directory_);
     }
 
-    std::string directory_;
+    InstallDir install_;
     KestruneProcess kestrune_;
     HWND window_ = nullptr;
 };
@@ -66,7 +64,7 @@ std::string Text(HWND window) {
 
 TEST_F(VisibleTexts, WelcomeAndAboutTextsAreExactlyTheseBytes) {
     // No configuration yet: the welcome page is what a first start shows.
-    ASSERT_TRUE(kestrune_.Start(directory_));
+    ASSERT_TRUE(kestrune_.Start(install_.Path()));
     window_ = kestrune_.WaitForMainWindow(START_TIMEOUT_MS);
     ASSERT_NE(window_, nullptr);
     HWND welcome = FindControl(window_, IDC_WELCOME, "Static");

@@ -10,15 +10,12 @@
 
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_process.h"
-#include "tests/support/own_directory.h"
 #include "tests/support/wide_paths.h"
 
 namespace {
 
 const int START_TIMEOUT_MS = 20000;
 const int STEP_TIMEOUT_MS = 5000;
-
-const wchar_t* const INSTALLED_FILES[] = {L"Kestrune.exe", L"winmm.dll"};
 
 // A name with a byte above 127 in code page 1252 ("Mikrofon" and a-umlaut).
 const char UMLAUT_MIC[] = "Mikrofon \xE4";
@@ -32,74 +29,15 @@ class WideFolder : public ::testing::Test {
 
         ASSERT_FALSE(HeldByAnsiCodePage(NON_ANSI_NAME))
             << "this system's ANSI code page holds the folder's name: nothing to show";
-
-        wchar_t temp[MAX_PATH] = L"";
-        GetTempPathW(MAX_PATH, temp);
-        directory_ = temp + std::wstring(L"kestrune-") + std::to_wstring(GetCurrentProcessId()) +
-                     L" " + NON_ANSI_NAME;
-        ASSERT_TRUE(CreateDirectoryW(directory_.c_str(), nullptr));
-        for (const wchar_t* file : INSTALLED_FILES)
-            ASSERT_TRUE(CopyFileW((Wide(OwnDirectory()) + L"\\" + file).c_str(),
-                                  (directory_ + L"\\" + file).c_str(), FALSE));
-        config_ = directory_ + L"\\config.ini";
-
-        char output[MAX_PATH] = "";
-        GetTempPathA(sizeof output, output);
-        outputPath_ =
-            output + std::string("kestrune-wide-") + std::to_string(GetCurrentProcessId()) + ".txt";
+        ASSERT_TRUE(install_.Made());
     }
 
-    void TearDown() override {
-        if (process_.hProcess) {
-            if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
-                TerminateProcess(process_.hProcess, 1);
-                WaitForSingleObject(process_.hProcess, EXIT_TIMEOUT_MS);
-            }
-            CloseHandle(process_.hProcess);
-            CloseHandle(process_.hThread);
-        }
-        if (directory_.empty())
-            return;
-        DeleteFileW(config_.c_str());
-        for (const wchar_t* file : INSTALLED_FILES)
-            DeleteFileW((directory_ + L"\\" + file).c_str());
-        RemoveDirectoryW(directory_.c_str());
-        DeleteFileA(outputPath_.c_str());
-    }
-
-    // Starts Kestrune by its wide name, as the shell does, with its standard
-    // output in a file; returns its main window once it is shown.
+    // Starts Kestrune by its wide name, as the shell does; returns its main
+    // window once it is shown.
     HWND Start() {
-        SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-        HANDLE output = CreateFileA(outputPath_.c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                    &inheritable, CREATE_ALWAYS, 0, nullptr);
-        if (output == INVALID_HANDLE_VALUE)
+        if (!kestrune_.Start(install_.WidePath()))
             return nullptr;
-        STARTUPINFOW startup = {};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-        startup.hStdOutput = output;
-        startup.hStdError = output;
-        std::wstring exe = directory_ + L"\\Kestrune.exe";
-        std::wstring commandLine = L"\"" + exe + L"\"";
-        BOOL started = CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0,
-                                      nullptr, directory_.c_str(), &startup, &process_);
-        CloseHandle(output);
-        if (!started) {
-            process_ = {};
-            return nullptr;
-        }
-        HWND window = nullptr;
-        WaitUntil(
-            [&] {
-                window = FindWindowA("Kestrune", nullptr);
-                DWORD owner = 0;
-                return window && GetWindowThreadProcessId(window, &owner) &&
-                       owner == process_.dwProcessId && IsWindowVisible(window);
-            },
-            START_TIMEOUT_MS);
-        return window;
+        return kestrune_.WaitForMainWindow(START_TIMEOUT_MS);
     }
 
     std::vector<std::string> TabsOnceShown(HWND window, const std::vector<std::string>& tabs) {
@@ -111,20 +49,16 @@ class WideFolder : public ::testing::Test {
 
     // Closes the window and waits for the orderly end.
     void Close(HWND window) {
-        PostMessageA(window, WM_CLOSE, 0, 0);
-        ASSERT_EQ(WaitForSingleObject(process_.hProcess, EXIT_TIMEOUT_MS), WAIT_OBJECT_0)
-            << "did not end";
         DWORD status = 99;
-        GetExitCodeProcess(process_.hProcess, &status);
+        ASSERT_TRUE(kestrune_.CloseAndWait(window, &status)) << "did not end";
         EXPECT_EQ(status, 0u);
     }
 
-    std::string Output() { return ReadFileBytes(outputPath_); }
+    std::string Output() { return kestrune_.Output(); }
 
-    std::wstring directory_;
-    std::wstring config_;
-    std::string outputPath_;
-    PROCESS_INFORMATION process_ = {};
+    InstallDir install_{L" " + std::wstring(NON_ANSI_NAME)};
+    const std::wstring config_ = install_.WideFile(L"config.ini");
+    KestruneProcess kestrune_;
 };
 
 } // namespace

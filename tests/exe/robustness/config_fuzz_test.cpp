@@ -504,12 +504,12 @@ TEST_F(ConfigFuzz, RealStartsAnswerEveryBoxEndWithStatusZeroAndLeaveAFileThatLoa
         DeleteFileA(probe.c_str());
         SCOPED_TRACE("seed " + std::to_string(seed) + ", file:\n" + Shown(bytes));
 
-        std::string directory = MakeInstallDir();
-        std::string config = directory + "\\config.ini";
+        InstallDir install;
+        std::string config = install.File("config.ini");
         ASSERT_TRUE(WriteFileBytes(config, bytes));
         KestruneProcess kestrune;
         std::vector<SeenBox> boxes;
-        HWND window = StartAndAnswerBoxes(kestrune, directory, expected.boxes.size(),
+        HWND window = StartAndAnswerBoxes(kestrune, install.Path(), expected.boxes.size(),
                                           static_cast<int>(expected.posted.size()), &boxes);
         ASSERT_NE(window, nullptr) << "no main window";
         EXPECT_EQ(BoxesText(boxes), BoxesText(expected.boxes));
@@ -531,7 +531,6 @@ TEST_F(ConfigFuzz, RealStartsAnswerEveryBoxEndWithStatusZeroAndLeaveAFileThatLoa
         std::vector<int> active(expected.posted);
         std::sort(active.begin(), active.end());
         EXPECT_EQ(reloaded.posted, active);
-        RemoveInstallDir(directory);
         if (HasFailure())
             FAIL() << "real start failed: seed " << seed;
     }

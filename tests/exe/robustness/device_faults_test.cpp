@@ -72,12 +72,10 @@ class DeviceFaults : public ::testing::Test {
         SimSetFault(BROKEN, SIM_FAULT_OPEN, OPEN_FAULT_AT_START);
         // Only what this run logs; the numbering goes on across resets.
         sequence_ = SimLogEnd();
-        directory_ = MakeInstallDir();
         ASSERT_TRUE(
-            WriteFileBytes(directory_ + "\\config.ini",
+            WriteFileBytes(install_.File("config.ini"),
                            ConfigText(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
     }
-    void TearDown() override { RemoveInstallDir(directory_); }
 
     // Collects the log as the run goes, so that the ring never overwrites
     // what has not been read.
@@ -105,7 +103,7 @@ class DeviceFaults : public ::testing::Test {
             RESTORE_TIMEOUT_MS);
     }
 
-    std::string directory_;
+    InstallDir install_;
     KestruneProcess kestrune_;
     unsigned long long sequence_ = 0;
     std::vector<SimEvent> events_;
@@ -114,7 +112,7 @@ class DeviceFaults : public ::testing::Test {
 } // namespace
 
 TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
-    HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, LOCK_COUNT);
+    HWND window = StartAndAnswerBoxes(kestrune_, install_.Path(), 0, LOCK_COUNT);
     ASSERT_NE(window, nullptr);
     OutsideProgram other(SIM_LINE_ID);
     const DWORD deskLevel = static_cast<DWORD>(PercentToLevel(LOCKS[DESK].volume));
@@ -265,7 +263,7 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
 // program look at the devices and close it. Its log gets one line for the
 // failing reads and one for the failing writes, not one per pass.
 TEST_F(DeviceFaults, UnpluggedDeviceIsReportedOncePerFailureRun) {
-    HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, LOCK_COUNT);
+    HWND window = StartAndAnswerBoxes(kestrune_, install_.Path(), 0, LOCK_COUNT);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return SimGetMute(DESK) != 0; }, RESTORE_TIMEOUT_MS));
     Collect();
@@ -318,7 +316,7 @@ TEST_F(DeviceFaults, UnpluggedDeviceIsReportedOncePerFailureRun) {
 // A lock whose mixer never opened holds a null handle, like every device
 // without a lock: a notification with a null handle belongs to none of them.
 TEST_F(DeviceFaults, NotificationWithANullHandleMatchesNoLock) {
-    HWND window = StartAndAnswerBoxes(kestrune_, directory_, 0, LOCK_COUNT);
+    HWND window = StartAndAnswerBoxes(kestrune_, install_.Path(), 0, LOCK_COUNT);
     ASSERT_NE(window, nullptr);
     // The broken device's IDs stayed 0: control 0 would be its volume.
     DWORD_PTR answer = 1;

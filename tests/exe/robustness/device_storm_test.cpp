@@ -130,12 +130,12 @@ TEST(DeviceStorm, LocksSurviveAStormOfArrivalsAndDepartures) {
     for (const Device& device : DEVICES)
         if (device.locked)
             locks.push_back({device.name, true, device.percent, true, device.muted});
-    std::string directory = MakeInstallDir();
-    ASSERT_TRUE(WriteFileBytes(directory + "\\config.ini", ConfigText(locks)));
+    InstallDir install;
+    ASSERT_TRUE(WriteFileBytes(install.File("config.ini"), ConfigText(locks)));
 
     KestruneProcess kestrune;
     std::vector<SeenBox> boxes;
-    HWND window = StartAndAnswerBoxes(kestrune, directory, 1, LOCK_TOTAL, &boxes);
+    HWND window = StartAndAnswerBoxes(kestrune, install.Path(), 1, LOCK_TOTAL, &boxes);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, "Previously configured device not found!\r\n\"Bluetooth Headset\"");
@@ -198,7 +198,7 @@ TEST(DeviceStorm, LocksSurviveAStormOfArrivalsAndDepartures) {
     DWORD status = 99;
     ASSERT_TRUE(kestrune.CloseAndWait(window, &status));
     EXPECT_EQ(status, 0u);
-    std::vector<SavedLock> saved = ReadSavedLocks(directory + "\\config.ini");
+    std::vector<SavedLock> saved = ReadSavedLocks(install.File("config.ini"));
     ASSERT_EQ(saved.size(), static_cast<size_t>(LOCK_TOTAL));
     for (const Device& device : DEVICES) {
         if (!device.locked)
@@ -213,5 +213,4 @@ TEST(DeviceStorm, LocksSurviveAStormOfArrivalsAndDepartures) {
         }
         EXPECT_EQ(found, 1) << device.name;
     }
-    RemoveInstallDir(directory);
 }

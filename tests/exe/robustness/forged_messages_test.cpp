@@ -70,12 +70,10 @@ class ForgedMessages : public ::testing::Test {
             SimAddDevice(LOCKS[i].deviceName.c_str());
             SimSetControlIds(i, VolumeId(i), MuteId(i));
         }
-        directory_ = MakeInstallDir();
         ASSERT_TRUE(
-            WriteFileBytes(directory_ + "\\config.ini",
+            WriteFileBytes(install_.File("config.ini"),
                            ConfigText(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
     }
-    void TearDown() override { RemoveInstallDir(directory_); }
 
     // A random value, or one of the values that handlers look at.
     LPARAM SomeValue(Rng& rng) {
@@ -242,7 +240,7 @@ class ForgedMessages : public ::testing::Test {
         finalTabs_ = devices;
     }
 
-    std::string directory_;
+    InstallDir install_;
     KestruneProcess kestrune_;
     HWND window_ = nullptr;
     HWND controls_[IDC_CREDITS + 1] = {};
@@ -255,7 +253,7 @@ class ForgedMessages : public ::testing::Test {
 } // namespace
 
 TEST_F(ForgedMessages, RandomMessagesBreakNoInvariantAndChangeNoHeldValue) {
-    window_ = StartAndAnswerBoxes(kestrune_, directory_, 0, LOCK_COUNT);
+    window_ = StartAndAnswerBoxes(kestrune_, install_.Path(), 0, LOCK_COUNT);
     ASSERT_NE(window_, nullptr);
     for (int id = 1; id <= IDC_CREDITS; ++id)
         controls_[id] = FindControl(window_, id, nullptr);
@@ -322,7 +320,7 @@ TEST_F(ForgedMessages, RandomMessagesBreakNoInvariantAndChangeNoHeldValue) {
     ASSERT_TRUE(kestrune_.CloseAndWait(window_, &status)) << "did not end after WM_CLOSE";
     EXPECT_EQ(status, 0u);
     // Saved: exactly the locks with a tab, each with the values it was loaded with.
-    std::vector<SavedLock> saved = ReadSavedLocks(directory_ + "\\config.ini");
+    std::vector<SavedLock> saved = ReadSavedLocks(install_.File("config.ini"));
     std::vector<std::string> expectedNames, savedNames;
     for (LPARAM device : finalTabs_)
         expectedNames.push_back(LOCKS[device].deviceName);

@@ -39,14 +39,14 @@ TEST(InstanceStorm, TenStartsAtOnceLeaveOneWindowAndTheRestEndWithStatusZero) {
     SimReset();
     SimAddDevice("Desk Microphone");
     SimAddDevice("Headset Mic");
-    std::string directory = MakeInstallDir();
-    ASSERT_TRUE(WriteFileBytes(directory + "\\config.ini",
+    InstallDir install;
+    ASSERT_TRUE(WriteFileBytes(install.File("config.ini"),
                                ConfigText({{"Headset Mic", true, 40, true, false}})));
 
     std::vector<std::unique_ptr<KestruneProcess>> processes;
     for (int i = 0; i < STARTS; ++i) {
         processes.push_back(std::make_unique<KestruneProcess>());
-        ASSERT_TRUE(processes.back()->Start(directory)) << "start " << i;
+        ASSERT_TRUE(processes.back()->Start(install.Path())) << "start " << i;
     }
 
     // Wait until the nine others have ended and the survivor's window shows
@@ -88,5 +88,4 @@ TEST(InstanceStorm, TenStartsAtOnceLeaveOneWindowAndTheRestEndWithStatusZero) {
         EXPECT_TRUE(processes[i]->WaitForExit(15000, &last)) << "survivor " << i << " hangs";
         EXPECT_EQ(last, 0u);
     }
-    RemoveInstallDir(directory);
 }

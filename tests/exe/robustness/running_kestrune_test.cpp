@@ -22,11 +22,9 @@ class RobustnessSupport : public ::testing::Test {
     void SetUp() override {
         SimReset();
         SimAddDevice("Desk Microphone");
-        directory_ = MakeInstallDir();
     }
-    void TearDown() override { RemoveInstallDir(directory_); }
 
-    std::string directory_;
+    InstallDir install_;
 };
 
 } // namespace
@@ -46,18 +44,18 @@ TEST_F(RobustnessSupport, StartHandsOverTheWindowOnlyOnceTheLoadIsSeenToEnd) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(WriteFileBytes(directory_ + "\\config.ini",
+        ASSERT_TRUE(WriteFileBytes(install_.File("config.ini"),
                                    ConfigText({{"Desk Microphone", true, 50, false, false}})));
         KestruneProcess kestrune;
         HWND window = nullptr;
         if (c.loads) {
-            window = StartAndAnswerBoxes(kestrune, directory_, c.expectedBoxes, c.lockTabs, nullptr,
-                                         SHORT_BUDGET_MS);
+            window = StartAndAnswerBoxes(kestrune, install_.Path(), c.expectedBoxes, c.lockTabs,
+                                         nullptr, SHORT_BUDGET_MS);
             EXPECT_NE(window, nullptr);
         } else {
-            EXPECT_NONFATAL_FAILURE(window =
-                                        StartAndAnswerBoxes(kestrune, directory_, c.expectedBoxes,
-                                                            c.lockTabs, nullptr, SHORT_BUDGET_MS),
+            EXPECT_NONFATAL_FAILURE(window = StartAndAnswerBoxes(kestrune, install_.Path(),
+                                                                 c.expectedBoxes, c.lockTabs,
+                                                                 nullptr, SHORT_BUDGET_MS),
                                     "not seen to end");
             EXPECT_EQ(window, nullptr);
         }

@@ -23,14 +23,14 @@ TEST(SessionEnd, PendingChangesAreInTheFileOnceTheSessionEnds) {
     SimReset();
     SimAddDevice("Desk Microphone");
     SimAddDevice("Headset Mic");
-    std::string directory = MakeInstallDir();
-    std::string config = directory + "\\config.ini";
+    InstallDir install;
+    std::string config = install.File("config.ini");
     const std::string original = ConfigText(
         {{"Desk Microphone", true, 50, false, false}, {"Headset Mic", true, 40, false, false}});
     ASSERT_TRUE(WriteFileBytes(config, original));
 
     KestruneProcess kestrune;
-    HWND window = StartAndAnswerBoxes(kestrune, directory, 0, 2);
+    HWND window = StartAndAnswerBoxes(kestrune, install.Path(), 0, 2);
     ASSERT_NE(window, nullptr);
     HWND slider = FindControl(window, IDC_VOLSLIDER, nullptr);
     HWND muteLock = FindControl(window, IDC_MUTELOCK, nullptr);
@@ -77,5 +77,4 @@ TEST(SessionEnd, PendingChangesAreInTheFileOnceTheSessionEnds) {
     // The system now ends the process; the file stays as it is.
     DWORD status = 0;
     EXPECT_FALSE(kestrune.WaitForExit(0, &status)) << "the program ended by itself";
-    RemoveInstallDir(directory);
 }

@@ -139,14 +139,14 @@ TEST(Soak, EveryOutsideChangeIsUndoneAndResourcesStayFlat) {
     SimReset();
     for (const LockSettings& lock : LOCKS)
         SimAddDevice(lock.deviceName.c_str());
-    std::string directory = MakeInstallDir();
-    ASSERT_TRUE(WriteFileBytes(directory + "\\config.ini",
+    InstallDir install;
+    ASSERT_TRUE(WriteFileBytes(install.File("config.ini"),
                                ConfigText(std::vector<LockSettings>(LOCKS, LOCKS + LOCK_COUNT))));
     const char* setting = getenv("KESTRUNE_SOAK_CHANGES");
     int changes = setting && *setting ? atoi(setting) : SOAK_CHANGES;
 
     KestruneProcess kestrune;
-    HWND window = StartAndAnswerBoxes(kestrune, directory, 0, LOCK_COUNT);
+    HWND window = StartAndAnswerBoxes(kestrune, install.Path(), 0, LOCK_COUNT);
     ASSERT_NE(window, nullptr);
     HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, kestrune.Id());
     ASSERT_NE(process, nullptr);
@@ -244,5 +244,4 @@ TEST(Soak, EveryOutsideChangeIsUndoneAndResourcesStayFlat) {
     DWORD status = 99;
     ASSERT_TRUE(kestrune.CloseAndWait(window, &status));
     EXPECT_EQ(status, 0u);
-    RemoveInstallDir(directory);
 }
