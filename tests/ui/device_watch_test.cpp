@@ -14,6 +14,7 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/sim_log.h"
+#include "tests/support/window_reading.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
 #include "ui/lock_page.h"
@@ -30,10 +31,6 @@ const DWORD HELD_WITHIN_MS = 1000;
 
 DWORD LevelOf(int percent) {
     return static_cast<DWORD>(PercentToLevel(percent));
-}
-
-int TabCount() {
-    return static_cast<int>(SendMessageA(Control(IDC_TABS), TCM_GETITEMCOUNT, 0, 0));
 }
 
 // The mixers this process opened since a mark.
@@ -174,7 +171,7 @@ TEST_F(DeviceWatch, AddLockForADeviceThatIsNotConnectedIsDropped) {
     for (LPARAM device : {static_cast<LPARAM>(HEADSET), static_cast<LPARAM>(deviceCount)}) {
         SCOPED_TRACE(device);
         EXPECT_EQ(SendMessageA(mainWindow, WM_ADDLOCK, 0, device), 0);
-        EXPECT_EQ(TabCount(), 2) << "a tab was added";
+        EXPECT_EQ(TabCount(Control(IDC_TABS)), 2) << "a tab was added";
     }
     EXPECT_EQ(DeviceLockTable[HEADSET].flags, 0u);
     EXPECT_EQ(SelectedDeviceIndex(), -1);

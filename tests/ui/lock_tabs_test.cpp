@@ -15,6 +15,7 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/sim_log.h"
+#include "tests/support/window_reading.h"
 #include "ui/controls.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
@@ -39,7 +40,7 @@ std::ostream& operator<<(std::ostream& out, const Tab& tab) {
 
 std::vector<Tab> Tabs() {
     std::vector<Tab> tabs;
-    int count = static_cast<int>(SendMessageA(Control(IDC_TABS), TCM_GETITEMCOUNT, 0, 0));
+    int count = TabCount(Control(IDC_TABS));
     for (int i = 0; i < count; ++i) {
         char text[64] = "";
         TCITEMA item = {};
@@ -50,10 +51,6 @@ std::vector<Tab> Tabs() {
         tabs.push_back({text, item.lParam});
     }
     return tabs;
-}
-
-int SelectedTab() {
-    return static_cast<int>(SendMessageA(Control(IDC_TABS), TCM_GETCURSEL, 0, 0));
 }
 
 // Dispatches what is queued, without the mute poll of a loop pass.
@@ -110,7 +107,7 @@ class LockTabs : public ::testing::Test {
 
     void ExpectWelcomeState() {
         EXPECT_EQ(Tabs(), (std::vector<Tab>{{"[ Welcome ]", -1}, {"+", -1}}));
-        EXPECT_EQ(SelectedTab(), 0);
+        EXPECT_EQ(SelectedTab(Control(IDC_TABS)), 0);
         EXPECT_EQ(Text(IDC_WELCOME), WELCOME_TEXT);
         EXPECT_TRUE(Visible(IDC_WELCOME));
         EXPECT_FALSE(Visible(IDC_VOLGROUP));
@@ -136,7 +133,7 @@ TEST_F(LockTabs, FirstLockReplacesTheWelcomeTabAndShowsItsPage) {
     AddLock(1);
 
     EXPECT_EQ(Tabs(), (std::vector<Tab>{{"Headset Mic", 1}, {"+", -1}}));
-    EXPECT_EQ(SelectedTab(), 0);
+    EXPECT_EQ(SelectedTab(Control(IDC_TABS)), 0);
     EXPECT_TRUE(DeviceLockTable[1].flags & LOCK_ACTIVE);
     EXPECT_NE(DeviceLockTable[1].mixer, nullptr);
     EXPECT_FALSE(Visible(IDC_WELCOME));
@@ -165,7 +162,7 @@ TEST_F(LockTabs, LocksAreAddedBeforePlusAndTheLastOneIsSelected) {
     AddLock(0);
 
     EXPECT_EQ(Tabs(), (std::vector<Tab>{{"Line In", 2}, {"Desk Microphone", 0}, {"+", -1}}));
-    EXPECT_EQ(SelectedTab(), 1);
+    EXPECT_EQ(SelectedTab(Control(IDC_TABS)), 1);
     EXPECT_EQ(SelectedDeviceIndex(), 0);
     EXPECT_EQ(Text(IDC_VOLVALUE), "70");
 }
@@ -174,13 +171,13 @@ TEST_F(LockTabs, DeviceThatHasATabAlreadyChangesNothing) {
     AddLock(0);
     AddLock(1);
     ClickTab(0);
-    ASSERT_EQ(SelectedTab(), 0);
+    ASSERT_EQ(SelectedTab(Control(IDC_TABS)), 0);
     unsigned long long start = SimLogEnd();
 
     AddLock(1);
 
     EXPECT_EQ(Tabs(), (std::vector<Tab>{{"Desk Microphone", 0}, {"Headset Mic", 1}, {"+", -1}}));
-    EXPECT_EQ(SelectedTab(), 0) << "the selection moved";
+    EXPECT_EQ(SelectedTab(Control(IDC_TABS)), 0) << "the selection moved";
     for (const SimEvent& event : SimEventsSince(start))
         EXPECT_NE(event.call, SIM_CALL_OPEN) << "the lock was activated again";
     EXPECT_FALSE(AddLockTab(0));
@@ -195,7 +192,7 @@ TEST_F(LockTabs, SelectingATabShowsItsLock) {
 
     ClickTab(0);
 
-    EXPECT_EQ(SelectedTab(), 0);
+    EXPECT_EQ(SelectedTab(Control(IDC_TABS)), 0);
     EXPECT_EQ(Text(IDC_VOLVALUE), "25");
     EXPECT_EQ(SendMessageA(Control(IDC_VOLSLIDER), TBM_GETPOS, 0, 0), 25);
 }
@@ -205,7 +202,7 @@ TEST_F(LockTabs, PlusOpensThePickerOverTheDisabledWindowAndIsNeverLeftSelected) 
     ClickTab(1);
     EXPECT_TRUE(IsWindowVisible(newLockDialogWindow));
     EXPECT_FALSE(IsWindowEnabled(mainWindow));
-    EXPECT_EQ(SelectedTab(), 0);
+    EXPECT_EQ(SelectedTab(Control(IDC_TABS)), 0);
     EXPECT_TRUE(Visible(IDC_WELCOME)) << "the page changed";
 
     PostMessageA(newLockDialogWindow, WM_CLOSE, 0, 0);
@@ -220,7 +217,7 @@ TEST_F(LockTabs, PlusOpensThePickerOverTheDisabledWindowAndIsNeverLeftSelected) 
     ClickTab(2);
     EXPECT_TRUE(IsWindowVisible(newLockDialogWindow));
     EXPECT_FALSE(IsWindowEnabled(mainWindow));
-    EXPECT_EQ(SelectedTab(), 0);
+    EXPECT_EQ(SelectedTab(Control(IDC_TABS)), 0);
     EXPECT_EQ(Text(IDC_VOLVALUE), "10");
 }
 
@@ -231,7 +228,7 @@ TEST_F(LockTabs, PlusWithoutAPickerLeavesTheWindowEnabled) {
     newLockDialogWindow = nullptr;
     ClickTab(1);
     EXPECT_TRUE(IsWindowEnabled(mainWindow));
-    EXPECT_EQ(SelectedTab(), 0);
+    EXPECT_EQ(SelectedTab(Control(IDC_TABS)), 0);
     newLockDialogWindow = picker;
 }
 
@@ -250,13 +247,13 @@ TEST_F(LockTabs, ClosingATabSelectsItsLeftNeighbourOrTheNewFirstTab) {
             AddLock(device);
         }
         ClickTab(c.closed);
-        ASSERT_EQ(SelectedTab(), c.closed);
+        ASSERT_EQ(SelectedTab(Control(IDC_TABS)), c.closed);
         int closedDevice = c.closed;
 
         ClickCloseButton();
 
         EXPECT_EQ(Tabs().size(), 3u) << "closed tab " << c.closed;
-        EXPECT_EQ(SelectedTab(), c.selected) << "closed tab " << c.closed;
+        EXPECT_EQ(SelectedTab(Control(IDC_TABS)), c.selected) << "closed tab " << c.closed;
         EXPECT_EQ(SelectedDeviceIndex(), c.shown) << "closed tab " << c.closed;
         EXPECT_EQ(Text(IDC_VOLVALUE), std::to_string(10 + 10 * c.shown));
         EXPECT_FALSE(DeviceLockTable[closedDevice].flags & LOCK_ACTIVE);
@@ -357,7 +354,7 @@ TEST_F(LockTabs, ForgedMessagesLeaveTheStripAndTheTableAlone) {
 
     EXPECT_TRUE(IsWindow(mainWindow));
     EXPECT_EQ(Tabs(), tabs);
-    EXPECT_EQ(SelectedTab(), 0);
+    EXPECT_EQ(SelectedTab(Control(IDC_TABS)), 0);
     EXPECT_EQ(memcmp(before.data(), DeviceLockTable, before.size() * sizeof(DeviceLock)), 0);
     for (const SimEvent& event : SimEventsSince(start))
         EXPECT_EQ(event.call, SIM_CALL_GET_CONTROL_DETAILS) << "only the mute poll's reads";
@@ -400,7 +397,7 @@ class ScrolledStrip : public ::testing::Test {
     void ExpectButtonOnSelectedTab() {
         ASSERT_TRUE(Visible(IDC_CLOSETAB));
         RECT tab = {}, button = {};
-        SendMessageA(Control(IDC_TABS), TCM_GETITEMRECT, SelectedTab(),
+        SendMessageA(Control(IDC_TABS), TCM_GETITEMRECT, SelectedTab(Control(IDC_TABS)),
                      reinterpret_cast<LPARAM>(&tab));
         GetWindowRect(Control(IDC_CLOSETAB), &button);
         MapWindowPoints(nullptr, mainWindow, reinterpret_cast<POINT*>(&button), 2);

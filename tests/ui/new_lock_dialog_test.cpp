@@ -96,15 +96,12 @@ std::vector<Retrieved> AddLocks() {
     return found;
 }
 
-int TabCount() {
-    return static_cast<int>(SendMessageA(controlWindows[IDC_TABS], TCM_GETITEMCOUNT, 0, 0));
-}
-
 // A mouse click on the "+" tab, the last one, as the user makes it.
 void ClickPlusTab() {
     HWND tabs = controlWindows[IDC_TABS];
     RECT rect = {};
-    SendMessageA(tabs, TCM_GETITEMRECT, TabCount() - 1, reinterpret_cast<LPARAM>(&rect));
+    SendMessageA(tabs, TCM_GETITEMRECT, TabCount(controlWindows[IDC_TABS]) - 1,
+                 reinterpret_cast<LPARAM>(&rect));
     LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
     SendMessageA(tabs, WM_LBUTTONDOWN, MK_LBUTTON, point);
     SendMessageA(tabs, WM_LBUTTONUP, 0, point);
@@ -358,7 +355,7 @@ TEST_F(NewLockDialog, ChoosingTheThirdDeviceAddsItsLockThenHandsTheWindowBack) {
     std::vector<Retrieved> added = AddLocks();
     ASSERT_EQ(added.size(), 1u);
     EXPECT_EQ(added[0].lParam, 2);
-    EXPECT_EQ(TabCount(), 2) << "the device got a second tab";
+    EXPECT_EQ(TabCount(controlWindows[IDC_TABS]), 2) << "the device got a second tab";
 }
 
 TEST_F(NewLockDialog, EnterRightAfterShowingConfirmsTheSelectedDevice) {
@@ -404,7 +401,7 @@ TEST_F(NewLockDialog, CancelTheCloseBoxAndAltF4PostNothing) {
         ExpectHandedBack();
         EXPECT_TRUE(AddLocks().empty());
         EXPECT_EQ(SelectedDeviceIndex(), -1);
-        EXPECT_EQ(TabCount(), 2);
+        EXPECT_EQ(TabCount(controlWindows[IDC_TABS]), 2);
     }
 
     // Escape is no way out: the picker stays up.
@@ -579,6 +576,6 @@ TEST_F(NewLockDialogWithoutDevices, ConfirmingOnlyCloses) {
         EXPECT_TRUE(AddLocks().empty());
         ASSERT_EQ(retrieved.size(), 1u);
         EXPECT_EQ(retrieved[0].message, static_cast<UINT>(WM_CLOSE));
-        EXPECT_EQ(TabCount(), 2);
+        EXPECT_EQ(TabCount(controlWindows[IDC_TABS]), 2);
     }
 }
