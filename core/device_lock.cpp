@@ -19,8 +19,10 @@ int deviceCount = 0;
 
 namespace {
 
-// Records the table has room for.
-int tableCapacity = 0;
+// What the table keeps beside the shared pointer and count.
+struct {
+    int capacity; // records it has room for
+} deviceTable = {};
 
 } // namespace
 
@@ -30,20 +32,20 @@ bool CreateDeviceLockTable(int count) {
     int capacity = count > 0 ? count : 1;
     DeviceLockTable = static_cast<DeviceLock*>(calloc(capacity, sizeof(DeviceLock)));
     deviceCount = DeviceLockTable ? count : 0;
-    tableCapacity = DeviceLockTable ? capacity : 0;
+    deviceTable.capacity = DeviceLockTable ? capacity : 0;
     for (int i = 0; i < deviceCount; ++i)
         DeviceLockTable[i].waveInId = i;
     return DeviceLockTable != nullptr;
 }
 
 int AddDeviceRecord(const char* name, int waveInId) {
-    if (deviceCount == tableCapacity || !DeviceLockTable) {
-        int capacity = tableCapacity > 0 ? 2 * tableCapacity : 4;
+    if (deviceCount == deviceTable.capacity || !DeviceLockTable) {
+        int capacity = deviceTable.capacity > 0 ? 2 * deviceTable.capacity : 4;
         void* grown = realloc(DeviceLockTable, static_cast<size_t>(capacity) * sizeof(DeviceLock));
         if (!grown)
             return -1;
         DeviceLockTable = static_cast<DeviceLock*>(grown);
-        tableCapacity = capacity;
+        deviceTable.capacity = capacity;
     }
     DeviceLock& record = DeviceLockTable[deviceCount];
     memset(&record, 0, sizeof record);
