@@ -8,6 +8,7 @@
 #include "core/process_handles.h"
 #include "mixer/capture_devices.h"
 #include "mixer/lock_enforcement.h"
+#include "ui/device_watch.h"
 #include "ui/main_window.h"
 #include "ui/mute_key.h"
 #include "ui/new_lock_dialog.h"
@@ -94,8 +95,8 @@ DWORD PollAtPace() {
     int locks = ActiveLockCount();
     long long now = CounterNow();
     bool due = PollIsDue(loopPace.schedule, locks, now);
-    if (due)
-        PollMuteLocks();
+    if (due && PollMuteLocks())
+        LookForGoneDevice();
     RecordPass(loopPace.schedule, locks, due, now,
                loopPace.ticksPerSecond * MUTE_POLL_PACE_MS / 1000);
     // The poll's own time is taken off the wait.

@@ -27,21 +27,18 @@ void FindControl(DeviceLock& lock, MIXERLINECONTROLSA& query, DWORD type, DWORD*
         ReportError(result, " getting ", lock, failure);
 }
 
-// Who hears that a device has gone; nobody until the window side says.
-struct {
-    const DeviceGoneListener* listener;
-} deviceMixer = {};
-
 // Whether a call's result starts a run of failures: the first failure, or
 // one with another code than the failure before it. Remembers the result.
-// A run that says the device has gone is told to the listener, once per
-// run: the system's own notice of the change may not come.
 bool StartsFailureRun(MMRESULT* lastFailure, MMRESULT result) {
     bool starts = result != MMSYSERR_NOERROR && result != *lastFailure;
     *lastFailure = result;
-    if (starts && DeviceHasGone(result) && deviceMixer.listener)
-        deviceMixer.listener->deviceGone();
     return starts;
+}
+
+ControlCall CallResult(MMRESULT result) {
+    if (result == MMSYSERR_NOERROR)
+        return CALL_DONE;
+    return DeviceHasGone(result) ? CALL_DEVICE_GONE : CALL_FAILED;
 }
 
 MIXERCONTROLDETAILS Details(DWORD controlId, DWORD* value) {
@@ -56,10 +53,6 @@ MIXERCONTROLDETAILS Details(DWORD controlId, DWORD* value) {
 }
 
 } // namespace
-
-void SetDeviceGoneListener(const DeviceGoneListener* listener) {
-    deviceMixer.listener = listener;
-}
 
 MMRESULT OpenDeviceMixer(int waveInId, DeviceLock& lock) {
     MMRESULT result =
@@ -110,10 +103,10 @@ void CloseDeviceMixer(DeviceLock& lock) {
 
 // A lock whose mixer is not open makes no mixer call at all, here and in
 // SetControlValue: a null handle would name mixer device 0, another device.
-bool ReadControlValue(DeviceLock& lock, DWORD controlId, DWORD* value) {
+ControlCall ReadControlValue(DeviceLock& lock, DWORD controlId, DWORD* value) {
     *value = 0;
     if (!lock.mixer)
-        return false;
+        return CALL_FAILED;
     MIXERCONTROLDETAILS details = Details(controlId, value);
     MMRESULT result = mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(lock.mixer), &details,
                                               MIXER_GETCONTROLDETAILSF_VALUE);
@@ -122,7 +115,7 @@ bool ReadControlValue(DeviceLock& lock, DWORD controlId, DWORD* value) {
         ReportError(result, " getting line info for ", lock, "");
     if (result != MMSYSERR_NOERROR)
         *value = 0;
-    return result == MMSYSERR_NOERROR;
+    return CallResult(result);
 }
 
 DWORD GetControlValue(DeviceLock& lock, DWORD controlId) {
@@ -131,14 +124,15 @@ DWORD GetControlValue(DeviceLock& lock, DWORD controlId) {
     return value;
 }
 
-void SetControlValue(DeviceLock& lock, DWORD controlId, DWORD value) {
+ControlCall SetControlValue(DeviceLock& lock, DWORD controlId, DWORD value) {
     if (!lock.mixer)
-        return;
+        return CALL_FAILED;
     MIXERCONTROLDETAILS details = Details(controlId, &value);
     MMRESULT result = mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(lock.mixer), &details,
                                              MIXER_SETCONTROLDETAILSF_VALUE);
     if (StartsFailureRun(&lock.writeFailure, result))
         ReportError(result, " setting line info for ", lock, "");
+    return CallResult(result);
 }
 
 bool DeviceHasGone(MMRESULT result) {

@@ -12,14 +12,11 @@
 // The fixed line whose volume and mute controls the locks act on.
 const DWORD LOCK_LINE_ID = 0xFFFF0000;
 
-// A failed call that says its device has gone is told to the window side,
-// which asks for a full look at the device set: the mixer side does not
-// reach up to the window. Given at start, as the lock page's view is; until
-// it is given (and after null), nobody is told.
-struct DeviceGoneListener {
-    void (*deviceGone)();
-};
-void SetDeviceGoneListener(const DeviceGoneListener* listener);
+// What a read or write of a control came to. A call that failed as calls on
+// a gone device do says so every time: its handle stays dead even when the
+// device comes back, and the system's own notice of the change may not come,
+// so the caller asks for a look at the device set.
+enum ControlCall { CALL_DONE, CALL_FAILED, CALL_DEVICE_GONE };
 
 // Opens the mixer of the device with wave-input id `waveInId` (its place in
 // the system's list now, not a record index) and looks up both controls.
@@ -37,11 +34,11 @@ void CloseDeviceMixer(DeviceLock& lock);
 // The control's current value; 0 when the read fails.
 DWORD GetControlValue(DeviceLock& lock, DWORD controlId);
 
-// The same, telling whether there was a value: false, with 0, when the read
-// failed or the lock has no open mixer.
-bool ReadControlValue(DeviceLock& lock, DWORD controlId, DWORD* value);
+// The same, telling what the read came to: with a failure, or no open mixer
+// (CALL_FAILED), the value is 0.
+ControlCall ReadControlValue(DeviceLock& lock, DWORD controlId, DWORD* value);
 
-void SetControlValue(DeviceLock& lock, DWORD controlId, DWORD value);
+ControlCall SetControlValue(DeviceLock& lock, DWORD controlId, DWORD value);
 
 // Whether a call failed because its device has gone: its handle stays dead
 // even when the device comes back.

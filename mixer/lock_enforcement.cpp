@@ -29,7 +29,7 @@ bool IsShown(int device) {
 
 void OnVolumeChange(int device, DeviceLock& lock) {
     DWORD level = 0;
-    bool read = ReadControlValue(lock, lock.volumeControlId, &level);
+    bool read = ReadControlValue(lock, lock.volumeControlId, &level) == CALL_DONE;
     if (lock.flags & LOCK_VOLUME) {
         if (VolumeDiffersFromLock(level, lock.lockedVolume)) {
             SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
@@ -159,22 +159,25 @@ bool OnMixerControlChange(HMIXER mixer, DWORD controlId) {
         DiagText("Mute state changed!");
         DiagEndLine();
         DWORD mute = 0;
-        bool read = ReadControlValue(lock, lock.muteControlId, &mute);
+        bool read = ReadControlValue(lock, lock.muteControlId, &mute) == CALL_DONE;
         HoldOrFollowMute(device, lock, mute, read);
     }
     return true;
 }
 
-void PollMuteLocks() {
+bool PollMuteLocks() {
+    bool deviceGone = false;
     for (int device = 0; device < deviceCount; ++device) {
         DeviceLock& lock = DeviceLockTable[device];
         if (!(lock.flags & LOCK_ACTIVE))
             continue;
         DWORD mute = 0;
-        bool read = ReadControlValue(lock, lock.muteControlId, &mute);
+        ControlCall read = ReadControlValue(lock, lock.muteControlId, &mute);
+        deviceGone = deviceGone || read == CALL_DEVICE_GONE;
         if (MuteStateDiffers(mute, lock.lockedMute))
-            HoldOrFollowMute(device, lock, mute, read);
+            HoldOrFollowMute(device, lock, mute, read == CALL_DONE);
     }
+    return deviceGone;
 }
 
 int ActiveLockCount() {

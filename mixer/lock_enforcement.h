@@ -63,8 +63,11 @@ bool OnMixerControlChange(HMIXER mixer, DWORD controlId);
 const DWORD MUTE_POLL_PACE_MS = 15;
 
 // One pass over the active locks; the main loop runs it after a drain of the
-// message queue when the pace allows.
-void PollMuteLocks();
+// message queue when the pace allows. Every held lock is read on every pass,
+// so this is where a device that went without a notice is found: true when
+// a read failed as reads on a gone device do, and the caller then asks for a
+// look at the device set. Other calls here leave that to the next pass.
+bool PollMuteLocks();
 
 // How many locks are active: the main loop polls only while there is one.
 int ActiveLockCount();

@@ -3,7 +3,6 @@
 #include <dbt.h>
 
 #include "core/device_lock.h"
-#include "core/process_handles.h"
 #include "mixer/capture_devices.h"
 #include "mixer/device_mixer.h"
 #include "mixer/lock_enforcement.h"
@@ -18,6 +17,8 @@ namespace {
 const int MAX_UNSETTLED_LOOKS = 10;
 
 struct {
+    // The main window, while it is there to look.
+    HWND window;
     // Whether a look was asked for and has not been made yet, and when the
     // first notice of its burst came (GetTickCount).
     bool lookPending;
@@ -68,14 +69,6 @@ void LookAndRecheck(HWND window) {
     SetTimer(window, DEVICE_RECHECK_TIMER, DEVICE_RECHECK_MS, nullptr);
 }
 
-// A call that failed as on a gone device: the device may have gone and come
-// back between two notices, so the look is the full one, second look and all.
-void OnDeviceGone() {
-    ScheduleLook(mainWindow);
-}
-
-const DeviceGoneListener DEVICE_GONE = {OnDeviceGone};
-
 } // namespace
 
 UINT DeviceLookDelay(DWORD sinceFirst) {
@@ -96,12 +89,19 @@ MessageResult OnDeviceChange(HWND window, WPARAM event) {
     return PASS_ON;
 }
 
-void StartDeviceWatch() {
-    SetDeviceGoneListener(&DEVICE_GONE);
+void StartDeviceWatch(HWND window) {
+    deviceWatch.window = window;
 }
 
 void StopDeviceWatch() {
-    SetDeviceGoneListener(nullptr);
+    deviceWatch.window = nullptr;
+}
+
+// The device may have gone and come back between two notices, or with none:
+// the look is the full one.
+void LookForGoneDevice() {
+    if (deviceWatch.window && !deviceWatch.lookPending)
+        ScheduleLook(deviceWatch.window);
 }
 
 MessageResult OnPowerBroadcast(HWND window, WPARAM event) {

@@ -30,9 +30,12 @@ UINT DeviceLookDelay(DWORD sinceFirst);
 // WM_DEVICECHANGE: the system says the set of devices has changed.
 MessageResult OnDeviceChange(HWND window, WPARAM event);
 // From the main window's creation to its destruction, a mixer call that
-// fails as calls on a gone device do asks for a look, as a notice does.
-void StartDeviceWatch();
+// failed as calls on a gone device do asks for a look, as a notice does.
+void StartDeviceWatch(HWND window);
 void StopDeviceWatch();
+// A mixer call failed so: the full look, second look and all, unless one is
+// due already (the poll finds the same dead handle on every pass until then).
+void LookForGoneDevice();
 // WM_POWERBROADCAST: on a resume from sleep, a look at once, then every held
 // lock writes its values again.
 MessageResult OnPowerBroadcast(HWND window, WPARAM event);

@@ -128,7 +128,7 @@ MessageResult OnCreate(HWND window) {
     SetLockPageView(&PAGE_VIEW);
     SetLockActionWatch(&LOCK_ACTION_WATCH);
     SetModalLoopWatch(&MODAL_POLL);
-    StartDeviceWatch();
+    StartDeviceWatch(window);
     registeredMessages.taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
     return ANSWER_ZERO;
 }
@@ -224,8 +224,8 @@ MessageResult OnEndSession(bool ending) {
 MessageResult OnTimer(HWND window, UINT_PTR timer) {
     switch (timer) {
     case MODAL_POLL_TIMER:
-        if (InModalLoop())
-            PollMuteLocks();
+        if (InModalLoop() && PollMuteLocks())
+            LookForGoneDevice();
         break;
     case TRAY_RETRY_TIMER: OnTrayRetryTimer(); break;
     case DEVICE_SETTLE_TIMER: OnDeviceSettleTimer(window); break;

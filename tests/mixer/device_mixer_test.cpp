@@ -289,3 +289,45 @@ TEST_F(DeviceMixer, ALockWithoutAnOpenMixerMakesNoMixerCall) {
     EXPECT_TRUE(SimEventsSince(before).empty());
     EXPECT_EQ(SimGetVolume(0), 1000u);
 }
+
+// A call tells its caller whether its device has gone, on every call of a run
+// (the diagnostic line is written once): the caller's look may come later.
+TEST_F(DeviceMixer, ACallSaysWhetherItsDeviceHasGone) {
+    DeviceLock& lock = DeviceLockTable[1];
+    ASSERT_EQ(OpenDeviceMixer(1, lock), 0u);
+    const struct {
+        MMRESULT fault;
+        ControlCall expected;
+    } cases[] = {
+        {MMSYSERR_NOERROR, CALL_DONE},
+        {MMSYSERR_INVALPARAM, CALL_FAILED},
+        {MMSYSERR_ERROR, CALL_FAILED},
+        {MMSYSERR_NODRIVER, CALL_DEVICE_GONE},
+        {MMSYSERR_NODRIVER, CALL_DEVICE_GONE},
+        {MMSYSERR_BADDEVICEID, CALL_DEVICE_GONE},
+        {MMSYSERR_INVALHANDLE, CALL_DEVICE_GONE},
+    };
+    CapturedOutput output;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        SimSetFault(1, SIM_FAULT_READ, c.fault);
+        SimSetFault(1, SIM_FAULT_WRITE, c.fault);
+        DWORD value = 7;
+        EXPECT_EQ(ReadControlValue(lock, MUTE_ID, &value), c.expected);
+        EXPECT_EQ(SetControlValue(lock, MUTE_ID, 1), c.expected);
+        if (c.expected != CALL_DONE) {
+            EXPECT_EQ(value, 0u);
+        }
+    }
+
+    // Really unplugged: the open handle is dead.
+    SimSetFault(1, SIM_FAULT_READ, MMSYSERR_NOERROR);
+    SimSetFault(1, SIM_FAULT_WRITE, MMSYSERR_NOERROR);
+    ASSERT_EQ(SimRemoveDevice(1), 0);
+    DWORD value = 0;
+    EXPECT_EQ(ReadControlValue(lock, MUTE_ID, &value), CALL_DEVICE_GONE);
+    // With no open mixer there was no call: nothing has gone.
+    CloseDeviceMixer(lock);
+    EXPECT_EQ(ReadControlValue(lock, MUTE_ID, &value), CALL_FAILED);
+    EXPECT_EQ(SetControlValue(lock, MUTE_ID, 1), CALL_FAILED);
+}

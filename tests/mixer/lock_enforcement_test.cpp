@@ -342,3 +342,22 @@ TEST_F(LockEnforcement, UnreadableDeviceKeepsTheHeldMuteState) {
                      reinterpret_cast<LPARAM>(controlWindows[IDC_CLOSETAB]));
     }
 }
+
+// The poll reads every held lock, so it is where a device that went without
+// a notice is found: it tells its caller, on every pass until the handle is
+// closed, and only for failures that say the device has gone.
+TEST_F(LockEnforcement, ThePollSaysWhenADeviceHasGone) {
+    ActivateLock(0);
+    ActivateLock(1);
+    EXPECT_FALSE(PollMuteLocks());
+    SimSetFault(1, SIM_FAULT_READ, MMSYSERR_ERROR);
+    EXPECT_FALSE(PollMuteLocks());
+    SimSetFault(1, SIM_FAULT_READ, MMSYSERR_NODRIVER);
+    EXPECT_TRUE(PollMuteLocks());
+    EXPECT_TRUE(PollMuteLocks());
+    SimSetFault(1, SIM_FAULT_READ, MMSYSERR_NOERROR);
+    ASSERT_EQ(SimRemoveDevice(0), 0);
+    EXPECT_TRUE(PollMuteLocks());
+    DeactivateLock(0);
+    EXPECT_FALSE(PollMuteLocks());
+}
