@@ -1,7 +1,7 @@
 // The floor for the benchmarks: a bare window program with Kestrune's loop
 // shape (drain the queue, then pause for 1 ms) and nothing else.
 //
-//   bench_bare.exe RESULT_FILE [mixer] [reads=N] [msgwait | idle]
+//   bench_bare.exe RESULT_FILE [mixer] [reads=N] [msgwait | idle | pace=MS]
 //
 // With "mixer" it opens mixer device 0 with its window as callback and notes
 // the moment each MM_MIXM_CONTROL_CHANGE is dispatched, without acting on it.
@@ -11,9 +11,12 @@
 // message ends at once; without it the pause is Sleep(1), for comparison.
 // With "idle" the loop only waits for messages, with no time-out: the floor
 // of a program that does nothing while nothing happens.
+// With "pace=MS" the reads come at most every MS ms, timed from the
+// performance counter, and the wait lasts until the next ones: Kestrune's
+// paced poll with nothing else, the floor of its idle cost with locks.
 // When its window is closed it writes to RESULT_FILE the number of loop
-// passes, the seconds they took and one "dispatch <counter>" line per
-// notification (QueryPerformanceCounter values).
+// passes (with a pace, of the passes that read), the seconds they took and one "dispatch <counter>"
+// line per notification (QueryPerformanceCounter values).
 #include <windows.h>
 #include <mmsystem.h>
 
@@ -84,6 +87,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     bool idleWait = strstr(commandLine, " idle") != nullptr;
     const char* readsOption = strstr(commandLine, " reads=");
     int reads = readsOption ? atoi(readsOption + 7) : 0;
+    const char* paceOption = strstr(commandLine, " pace=");
+    long long paceMs = paceOption ? atoi(paceOption + 6) : 0;
     if (reads > MAX_READS)
         reads = MAX_READS;
 
@@ -119,6 +124,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&start);
     long long passes = 0;
+    long long paceTicks = frequency.QuadPart * paceMs / 1000;
+    long long nextRead = start.QuadPart;
     MSG message = {};
     bool quit = false;
     while (!quit) {
@@ -128,13 +135,25 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }
-        for (int i = 0; i < reads; ++i)
-            ReadControl(readMixers[i], muteIds[i]);
-        ++passes;
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        bool due = paceTicks == 0 || now.QuadPart >= nextRead;
+        if (due) {
+            for (int i = 0; i < reads; ++i)
+                ReadControl(readMixers[i], muteIds[i]);
+            nextRead = now.QuadPart + paceTicks;
+            ++passes;
+        }
         // Without a time-out, a wait after WM_QUIT would never end.
         if (quit)
             break;
-        if (idleWait)
+        if (paceTicks > 0) {
+            QueryPerformanceCounter(&now);
+            long long left = nextRead > now.QuadPart ? nextRead - now.QuadPart : 0;
+            DWORD waitMs =
+                static_cast<DWORD>((left * 1000 + frequency.QuadPart - 1) / frequency.QuadPart);
+            MsgWaitForMultipleObjectsEx(0, nullptr, waitMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        } else if (idleWait)
             MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         else if (messageWait)
             MsgWaitForMultipleObjectsEx(0, nullptr, 1, QS_ALLINPUT, MWMO_INPUTAVAILABLE);

@@ -668,8 +668,9 @@ long CallSystemTimer(const char* name) {
 struct Idles {
     bool measured = false;
     // The bare loop: with the 1 ms message wait, with Sleep(1), waiting for
-    // messages only, and with the 1 ms wait and the reads of 1 and 4 locks.
-    Idle bare, sleeping, waitOnly, bareReads[5];
+    // messages only, with the 1 ms wait and the reads of 1 and 4 locks, and
+    // with those reads at the poll's pace.
+    Idle bare, sleeping, waitOnly, bareReads[5], pacedReads[5];
     // Kestrune with 0, 1 and 4 locks, and with 4 while the timer is raised.
     Idle kestrune[5], raisedTimer;
     long raised = -1;
@@ -684,6 +685,10 @@ Idles IdleRuns(const std::string& sync, int seconds) {
     for (int locks : {1, 4})
         idles.bareReads[locks] =
             IdleRun("w" + std::to_string(locks), true, " msgwait", locks, sync, seconds);
+    const std::string pace = " pace=" + std::to_string(MUTE_POLL_PACE_MS);
+    for (int locks : {1, 4})
+        idles.pacedReads[locks] =
+            IdleRun("p" + std::to_string(locks), true, pace.c_str(), locks, sync, seconds);
     idles.sleeping = IdleRun("sleep", true, "", 0, sync, seconds);
     idles.waitOnly = IdleRun("idle", true, " idle", 0, sync, seconds);
     for (int locks : {0, 1, 4})
@@ -751,6 +756,15 @@ void IdleRows(const Idles& idles, int seconds) {
         Row(label, Both(k), Both(reads), "%", "");
         snprintf(label, sizeof label, "  vs bare loop + %d mixer reads, passes/s", locks);
         Row(label, k.passesPerSecond, reads.passesPerSecond, "/s", "");
+        // The reads alone at the poll's pace: what the locks cost Kestrune
+        // beyond what reading the devices at that pace costs anyone.
+        const Idle& paced = idles.pacedReads[locks];
+        snprintf(label, sizeof label, "  vs %d reads every %lu ms alone, both", locks,
+                 MUTE_POLL_PACE_MS);
+        Row(label, Both(k), Both(paced), "%", "");
+        snprintf(label, sizeof label, "  vs %d reads every %lu ms alone, passes/s", locks,
+                 MUTE_POLL_PACE_MS);
+        Row(label, k.passesPerSecond, paced.passesPerSecond, "/s", "");
     }
     Row("idle CPU, 4 locks against 0 locks, both", Both(idles.kestrune[4]), Both(idles.kestrune[0]),
         "%", "within 1.2x 0 locks");
