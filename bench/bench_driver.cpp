@@ -676,6 +676,7 @@ struct Idles {
     long raised = -1;
 };
 
+// tools/bench measures the runs by their names, in this order.
 Idles IdleRuns(const std::string& sync, int seconds) {
     Idles idles;
     if (seconds <= 0 || sync.empty())
