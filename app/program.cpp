@@ -63,8 +63,7 @@ bool OpenMainWindow() {
 
 bool OpenNewLockDialog() {
     bool classRegistered = true;
-    newLockDialogWindow =
-        CreateNewLockDialog(mainWindow, DeviceLockTable, deviceCount, nullptr, &classRegistered);
+    CreateNewLockDialog(mainWindow, DeviceLockTable, deviceCount, nullptr, &classRegistered);
     return classRegistered;
 }
 

@@ -23,7 +23,6 @@
 #include "tests/support/waits.h"
 #include "ui/controls.h"
 #include "ui/main_window.h"
-#include "ui/new_lock_dialog.h"
 #include "ui/tray_icon.h"
 
 namespace {
@@ -587,17 +586,17 @@ LRESULT CALLBACK WatchDialogDestroy(HWND window, UINT message, WPARAM wParam, LP
 }
 
 TEST_F(TrayIcon, DestroyRemovesIconAndMenuThenTheDialogThenFontsAndQuits) {
-    ASSERT_TRUE(IsWindow(newLockDialogWindow));
+    HWND dialog = PickerWindow();
+    ASSERT_TRUE(IsWindow(dialog));
     ASSERT_TRUE(IconInTray(mainWindow));
     menuBeforeTeardown = trayMenu;
     windowBeforeTeardown = mainWindow;
     HFONT fonts[] = {mainFont, smallFont, tinyFont};
-    dialogProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-        newLockDialogWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchDialogDestroy)));
+    dialogProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchDialogDestroy)));
 
     DefWindowProcSpy spy;
     ASSERT_TRUE(spy.Installed());
-    HWND dialog = newLockDialogWindow;
     // The system destroys owned windows before their owner's WM_DESTROY;
     // without an owner, only the teardown's own call can end the dialog.
     SetWindowLongPtrA(dialog, GWLP_HWNDPARENT, 0);
