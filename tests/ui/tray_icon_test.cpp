@@ -22,7 +22,6 @@
 #include "tests/support/tray_probe.h"
 #include "tests/support/waits.h"
 #include "ui/controls.h"
-#include "ui/main_window.h"
 #include "ui/tray_icon.h"
 
 namespace {
@@ -569,6 +568,9 @@ struct TeardownSeen {
 };
 TeardownSeen teardownSeen;
 HMENU menuBeforeTeardown = nullptr;
+// The main window's three fonts, as its controls report them.
+const int FONT_USERS[] = {IDC_WELCOME, IDC_TABS, IDC_CLOSETAB};
+HFONT fontsBeforeTeardown[std::size(FONT_USERS)] = {};
 WNDPROC dialogProc = nullptr;
 HWND windowBeforeTeardown = nullptr;
 
@@ -577,9 +579,9 @@ LRESULT CALLBACK WatchDialogDestroy(HWND window, UINT message, WPARAM wParam, LP
         teardownSeen.dialogDestroyed = true;
         teardownSeen.iconInTray = IconInTray(windowBeforeTeardown);
         teardownSeen.menuAlive = IsMenu(menuBeforeTeardown) != FALSE;
-        teardownSeen.fontsAlive = GetObjectType(mainFont) == OBJ_FONT &&
-                                  GetObjectType(smallFont) == OBJ_FONT &&
-                                  GetObjectType(tinyFont) == OBJ_FONT;
+        teardownSeen.fontsAlive =
+            std::all_of(std::begin(fontsBeforeTeardown), std::end(fontsBeforeTeardown),
+                        [](HFONT font) { return GetObjectType(font) == OBJ_FONT; });
         teardownSeen.quitPosted = QuitPosted();
     }
     return CallWindowProcA(dialogProc, window, message, wParam, lParam);
@@ -591,7 +593,12 @@ TEST_F(TrayIcon, DestroyRemovesIconAndMenuThenTheDialogThenFontsAndQuits) {
     ASSERT_TRUE(IconInTray(mainWindow));
     menuBeforeTeardown = trayMenu;
     windowBeforeTeardown = mainWindow;
-    HFONT fonts[] = {mainFont, smallFont, tinyFont};
+    for (size_t i = 0; i < std::size(FONT_USERS); ++i) {
+        fontsBeforeTeardown[i] =
+            reinterpret_cast<HFONT>(SendMessageA(Control(FONT_USERS[i]), WM_GETFONT, 0, 0));
+        ASSERT_EQ(GetObjectType(fontsBeforeTeardown[i]), static_cast<DWORD>(OBJ_FONT))
+            << "control " << FONT_USERS[i];
+    }
     dialogProc = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchDialogDestroy)));
 
@@ -610,7 +617,7 @@ TEST_F(TrayIcon, DestroyRemovesIconAndMenuThenTheDialogThenFontsAndQuits) {
     EXPECT_FALSE(teardownSeen.quitPosted);
 
     EXPECT_FALSE(IsWindow(dialog));
-    for (HFONT font : fonts)
+    for (HFONT font : fontsBeforeTeardown)
         EXPECT_EQ(GetObjectType(font), 0u) << "font not deleted";
     // The controls went with the window: the loop pass after the quit must
     // not send to their handles, which other windows may get.
