@@ -7,9 +7,13 @@ namespace {
 using NotifyIconCall = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAA);
 
 // The shell's own entry, past this executable's import of it: a test that
-// records or stands in for the program's calls must not see the probe's.
+// records or stands in for the program's calls must not see the probe's. A
+// test program that imports nothing of the shell has it loaded here, for
+// the rest of its life.
 BOOL AskShell(DWORD message, NOTIFYICONDATAA* icon) {
     HMODULE shell = GetModuleHandleA("shell32.dll");
+    if (!shell)
+        shell = LoadLibraryA("shell32.dll");
     NotifyIconCall notify = reinterpret_cast<NotifyIconCall>(
         reinterpret_cast<void*>(GetProcAddress(shell, "Shell_NotifyIconA")));
     return notify && notify(message, icon);
