@@ -64,8 +64,7 @@ bool OpenMainWindow() {
 
 bool OpenNewLockDialog() {
     bool classRegistered = true;
-    newLockDialogWindow =
-        CreateNewLockDialog(mainWindow, DeviceLockTable, deviceCount, nullptr, &classRegistered);
+    CreateNewLockDialog(mainWindow, DeviceLockTable, deviceCount, nullptr, &classRegistered);
     return classRegistered;
 }
 

@@ -22,9 +22,8 @@ StartResult StartProgram(const char* arguments);
 // Registers the main window's class and creates the window into mainWindow;
 // false when either fails.
 bool OpenMainWindow();
-// Creates the hidden picker into newLockDialogWindow; false when its class
-// could not be registered (a picker window that could not be made is no
-// reason to stop).
+// Creates the hidden picker; false when its class could not be registered
+// (a picker window that could not be made is no reason to stop).
 bool OpenNewLockDialog();
 
 // One pass of the main loop: drains the queue, holds the mute switches when

@@ -20,10 +20,6 @@
 
 HWND controlWindows[CONTROL_SLOTS] = {};
 
-HFONT mainFont = nullptr;
-HFONT smallFont = nullptr;
-HFONT tinyFont = nullptr;
-
 namespace {
 
 // Asked for at creation; WM_CREATE makes the client area this size.
@@ -34,11 +30,15 @@ const int FIXED_HEIGHT = 233;
 const int TRACKBAR_PAGE_SIZE = 4;
 
 struct {
+    // The fonts: created in WM_CREATE, deleted in WM_DESTROY.
+    HFONT mainFont;  // 10 pt: the welcome text and the lock page
+    HFONT smallFont; // 8 pt: the tabs and the credit label
+    HFONT tinyFont;  // 7 pt: the close button
     // The shell's "TaskbarCreated" message; 0 until the window registers it,
     // or if that fails. 0 is WM_NULL, which the program itself posts, so 0
     // never counts as this message.
     UINT taskbarCreated;
-} registeredMessages = {};
+} mainWindowState = {};
 
 // The controls that carry the notifications of the controls inside them.
 const int FORWARDING_CONTROLS[] = {IDC_TABS, IDC_VOLGROUP, IDC_MUTEGROUP};
@@ -101,9 +101,9 @@ MessageResult OnCreate(HWND window) {
     SIZE outer = GrowToClientSizeAndCentre(window);
     InitCommonControls();
     WindowDC dc(window);
-    mainFont = CreateVerdana(dc, 10);
-    smallFont = CreateVerdana(dc, 8);
-    tinyFont = CreateVerdana(dc, 7);
+    mainWindowState.mainFont = CreateVerdana(dc, 10);
+    mainWindowState.smallFont = CreateVerdana(dc, 8);
+    mainWindowState.tinyFont = CreateVerdana(dc, 7);
 
     // The lock page's controls, then the containers pass on what the
     // controls inside them notify, then the labels below the page.
@@ -117,19 +117,19 @@ MessageResult OnCreate(HWND window) {
     InsertInitialTabs();
 
     for (int id = IDC_TABS; id <= IDC_CREDITS; ++id)
-        SetFont(id, mainFont);
-    SetFont(IDC_TABS, smallFont);
-    SetFont(IDC_CREDITS, smallFont);
-    SetFont(IDC_NOTCONNECTED, smallFont);
-    SetFont(IDC_UNDONE, smallFont);
-    SetFont(IDC_CLOSETAB, tinyFont);
+        SetFont(id, mainWindowState.mainFont);
+    SetFont(IDC_TABS, mainWindowState.smallFont);
+    SetFont(IDC_CREDITS, mainWindowState.smallFont);
+    SetFont(IDC_NOTCONNECTED, mainWindowState.smallFont);
+    SetFont(IDC_UNDONE, mainWindowState.smallFont);
+    SetFont(IDC_CLOSETAB, mainWindowState.tinyFont);
 
     CreateTrayMenu();
     SetLockPageView(&PAGE_VIEW);
     SetLockActionWatch(&LOCK_ACTION_WATCH);
     SetModalLoopWatch(&MODAL_POLL);
     StartDeviceWatch(window);
-    registeredMessages.taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
+    mainWindowState.taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
     return ANSWER_ZERO;
 }
 
@@ -242,9 +242,9 @@ MessageResult OnDestroy() {
     RemoveTrayIcon();
     DestroyTrayMenu();
     DestroyNewLockDialog();
-    DeleteObject(mainFont);
-    DeleteObject(smallFont);
-    DeleteObject(tinyFont);
+    DeleteObject(mainWindowState.mainFont);
+    DeleteObject(mainWindowState.smallFont);
+    DeleteObject(mainWindowState.tinyFont);
     PostQuitMessage(0);
     // Nothing is shown any more, and no timer of this window can run.
     SetLockPageView(nullptr);
@@ -261,7 +261,7 @@ MessageResult OnDestroy() {
 
 // A registered message has no fixed number, so it cannot be a case label.
 MessageResult OnRegisteredMessage(UINT message) {
-    if (message == registeredMessages.taskbarCreated && message != 0)
+    if (message == mainWindowState.taskbarCreated && message != 0)
         OnTaskbarCreated();
     return PASS_ON;
 }

@@ -7,11 +7,6 @@
 
 #include "core/process_handles.h"
 
-// The window's fonts: created in its WM_CREATE, deleted in its WM_DESTROY.
-extern HFONT mainFont;  // 10 pt: the welcome text and the lock page
-extern HFONT smallFont; // 8 pt: the tabs and the credit label
-extern HFONT tinyFont;  // 7 pt: the close button
-
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Installed on the tab control and the two group boxes, so that the

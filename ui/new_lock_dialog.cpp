@@ -28,6 +28,8 @@ const int CONTROL_SLOTS = IDC_DLG_CANCEL + 1; // IDs run from 1
 
 // The one dialog of the process.
 struct NewLockDialog {
+    // From its creation at start-up to its destruction with the main window.
+    HWND window;
     HWND owner;
     HINSTANCE instance;
     DeviceLock* locks;
@@ -172,24 +174,22 @@ LRESULT CALLBACK NewLockDialogProc(HWND window, UINT message, WPARAM wParam, LPA
 // one that does stays where the user left it.
 void KeepOnOwnersMonitor() {
     HMONITOR monitor = MonitorFromWindow(newLockDialog.owner, MONITOR_DEFAULTTONEAREST);
-    if (MonitorFromWindow(newLockDialogWindow, MONITOR_DEFAULTTONULL) == monitor)
+    if (MonitorFromWindow(newLockDialog.window, MONITOR_DEFAULTTONULL) == monitor)
         return;
     MONITORINFO info = {};
     info.cbSize = sizeof info;
     if (!GetMonitorInfoA(monitor, &info))
         return;
     RECT rect;
-    GetWindowRect(newLockDialogWindow, &rect);
+    GetWindowRect(newLockDialog.window, &rect);
     POINT at = CentreInWorkArea(info.rcWork, SIZE{rect.right - rect.left, rect.bottom - rect.top});
-    SetWindowPos(newLockDialogWindow, nullptr, at.x, at.y, 0, 0,
+    SetWindowPos(newLockDialog.window, nullptr, at.x, at.y, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 } // namespace
 
-HWND newLockDialogWindow = nullptr;
-
-HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance,
+void CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance,
                          bool* classRegistered) {
     newLockDialog.owner = owner;
     newLockDialog.instance = instance ? instance : GetModuleHandleA(nullptr);
@@ -204,20 +204,20 @@ HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE ins
         *classRegistered = registered;
     if (!registered) {
         ReportClassRegistrationFailure();
-        return nullptr;
+        return;
     }
-    return CreateWindowExA(0, NEW_LOCK_DIALOG_CLASS, CAPTION,
-                           WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT,
-                           CLIENT_WIDTH, CLIENT_HEIGHT, owner, nullptr, newLockDialog.instance,
-                           nullptr);
+    newLockDialog.window =
+        CreateWindowExA(0, NEW_LOCK_DIALOG_CLASS, CAPTION, WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CLIENT_WIDTH, CLIENT_HEIGHT, owner, nullptr,
+                        newLockDialog.instance, nullptr);
 }
 
 void ShowNewLockDialog() {
     // Without a picker nothing would enable the owner again.
-    if (!newLockDialogWindow)
+    if (!newLockDialog.window)
         return;
     RefreshNewLockDialog();
-    ShowWindow(newLockDialogWindow, SW_SHOW);
+    ShowWindow(newLockDialog.window, SW_SHOW);
     EnableWindow(newLockDialog.owner, FALSE);
     KeepOnOwnersMonitor();
 }
@@ -228,12 +228,12 @@ void HideNewLockDialog() {
     // focus out of sight.
     if (IsWindowVisible(newLockDialog.owner))
         SetActiveWindow(newLockDialog.owner);
-    ShowWindow(newLockDialogWindow, SW_HIDE);
+    ShowWindow(newLockDialog.window, SW_HIDE);
 }
 
 void DestroyNewLockDialog() {
-    DestroyWindow(newLockDialogWindow);
-    newLockDialogWindow = nullptr;
+    DestroyWindow(newLockDialog.window);
+    newLockDialog.window = nullptr;
 }
 
 void RefreshNewLockDialog() {

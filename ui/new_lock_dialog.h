@@ -14,15 +14,11 @@ const int IDC_DLG_PROMPT = 2;
 const int IDC_DLG_OK = 3;
 const int IDC_DLG_CANCEL = 4;
 
-// The picker's window, from its creation at start-up to its destruction
-// with the main window.
-extern HWND newLockDialogWindow;
-
-// Creates the dialog hidden and returns its window (null if it could not be
+// Creates the dialog hidden, and keeps its window (none if it could not be
 // created); a null instance means this executable's module. A failed class
 // registration writes its diagnostic line, and says so in *classRegistered
 // (when given): without a picker class the program cannot go on.
-HWND CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance,
+void CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance,
                          bool* classRegistered = nullptr);
 
 // Shows the dialog (if it exists) and disables its owner until HideNewLockDialog, which

@@ -11,9 +11,27 @@
 #include "ui/lock_tabs.h"
 #include "ui/mute_key.h"
 
-NOTIFYICONDATAA trayIcon = {};
-HMENU trayMenu = nullptr;
+namespace {
 
+// The icons the tray and the window show.
+struct TrayLook {
+    HICON appIcon;
+    HICON mutedIcon;
+    bool muted; // the muted variant is shown
+};
+
+struct {
+    // The shell's record of the icon: filled by AddTrayIcon, reused to
+    // remove or re-add it, cleared once removed.
+    NOTIFYICONDATAA record;
+    TrayLook look;
+    // Retries left while the shell refuses the icon; 0 while none run.
+    int triesLeft;
+    // The popup menu, from the main window's creation to its destruction.
+    HMENU menu;
+} trayIcon = {};
+
+// The About box's text, seven lines.
 const char ABOUT_TEXT[] = "" KESTRUNE_PRODUCT "\r\n"
                           "Version " KESTRUNE_VERSION "\r\n"
                           "\r\n"
@@ -22,17 +40,10 @@ const char ABOUT_TEXT[] = "" KESTRUNE_PRODUCT "\r\n"
                           "\r\n" KESTRUNE_COPYRIGHT;
 const char ABOUT_CAPTION[] = "About " KESTRUNE_PRODUCT;
 
-namespace {
-
 // InsertMenuA at this position appends.
 const UINT APPEND = 0xFFFFFFFF;
 const UINT_PTR SEPARATOR_ID = 1;
 const UINT SYSCOMMAND_MASK = 0xFFF0;
-
-struct {
-    // Retries left while the shell refuses the icon; 0 while none run.
-    int triesLeft;
-} trayRetry = {};
 
 const char MUTED_ICON_NAME[] = "APP_ICON_MUTED";
 const char CUT_MARK[] = "...";
@@ -41,12 +52,6 @@ const char MUTE_HOTKEY_IN_USE_ITEM[] = "Mute Hotkey... (in use)";
 // More lock lines than this cannot fit in the tip: each takes at least ten
 // characters.
 const int MAX_TIP_LOCKS = 16;
-
-struct {
-    HICON appIcon;
-    HICON mutedIcon;
-    bool muted; // the muted variant is shown
-} trayLook = {};
 
 // "Desk Mic: 60 %, muted", one lock's line.
 void AppendLockLine(char* text, const DeviceLock& lock) {
@@ -87,12 +92,12 @@ void SetWindowIcons(HICON icon) {
 }
 
 void RefreshMenu(bool muted) {
-    if (!trayMenu)
+    if (!trayIcon.menu)
         return;
-    CheckMenuItem(trayMenu, IDM_MUTEHELD, MF_BYCOMMAND | (muted ? MF_CHECKED : MF_UNCHECKED));
-    CheckMenuItem(trayMenu, IDM_NOTIFY,
+    CheckMenuItem(trayIcon.menu, IDM_MUTEHELD, MF_BYCOMMAND | (muted ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(trayIcon.menu, IDM_NOTIFY,
                   MF_BYCOMMAND | (programSettings.notify ? MF_CHECKED : MF_UNCHECKED));
-    ModifyMenuA(trayMenu, IDM_MUTEHOTKEY, MF_BYCOMMAND | MF_STRING, IDM_MUTEHOTKEY,
+    ModifyMenuA(trayIcon.menu, IDM_MUTEHOTKEY, MF_BYCOMMAND | MF_STRING, IDM_MUTEHOTKEY,
                 MuteHotkeyInUse() ? MUTE_HOTKEY_IN_USE_ITEM : MUTE_HOTKEY_ITEM);
 }
 
@@ -107,12 +112,12 @@ bool FillTipAndIcon() {
     char tip[TRAY_TIP_SIZE];
     FormatTrayTip(locks, count, CP_ACP, tip);
     bool muted = HeldMuted(DeviceLockTable, deviceCount);
-    HICON icon = muted && trayLook.mutedIcon ? trayLook.mutedIcon : trayLook.appIcon;
-    bool changed = strcmp(tip, trayIcon.szTip) != 0 || icon != trayIcon.hIcon;
-    lstrcpynA(trayIcon.szTip, tip, sizeof trayIcon.szTip);
-    trayIcon.hIcon = icon;
-    if (muted != trayLook.muted) {
-        trayLook.muted = muted;
+    HICON icon = muted && trayIcon.look.mutedIcon ? trayIcon.look.mutedIcon : trayIcon.look.appIcon;
+    bool changed = strcmp(tip, trayIcon.record.szTip) != 0 || icon != trayIcon.record.hIcon;
+    lstrcpynA(trayIcon.record.szTip, tip, sizeof trayIcon.record.szTip);
+    trayIcon.record.hIcon = icon;
+    if (muted != trayIcon.look.muted) {
+        trayIcon.look.muted = muted;
         SetWindowIcons(icon);
     }
     RefreshMenu(muted);
@@ -122,11 +127,12 @@ bool FillTipAndIcon() {
 // Whether the shell holds the icon now. It refuses to add an icon that it
 // holds already, as after a second TaskbarCreated: that counts as added.
 bool PutIconInTray() {
-    return Shell_NotifyIconA(NIM_ADD, &trayIcon) || Shell_NotifyIconA(NIM_MODIFY, &trayIcon);
+    return Shell_NotifyIconA(NIM_ADD, &trayIcon.record) ||
+           Shell_NotifyIconA(NIM_MODIFY, &trayIcon.record);
 }
 
 void StopTrayRetries() {
-    trayRetry.triesLeft = 0;
+    trayIcon.triesLeft = 0;
     KillTimer(mainWindow, TRAY_RETRY_TIMER);
 }
 
@@ -135,7 +141,7 @@ void AddOrRetry() {
         StopTrayRetries();
         return;
     }
-    trayRetry.triesLeft = TRAY_RETRIES;
+    trayIcon.triesLeft = TRAY_RETRIES;
     SetTimer(mainWindow, TRAY_RETRY_TIMER, TRAY_RETRY_MS, nullptr);
 }
 
@@ -161,7 +167,7 @@ void ShowTrayMenu(HWND window) {
     // owner is in the foreground, and must be followed by a message to it.
     SetForegroundWindow(window);
     // A chosen item comes back as WM_COMMAND with lParam 0.
-    TrackPopupMenu(trayMenu, TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, window, nullptr);
+    TrackPopupMenu(trayIcon.menu, TPM_BOTTOMALIGN, cursor.x, cursor.y, 0, window, nullptr);
     PostMessageA(window, WM_NULL, 0, 0);
 }
 
@@ -170,37 +176,37 @@ void ShowTrayMenu(HWND window) {
 void AddTrayIcon() {
     // The record without its last member, hBalloonIcon: the size every shell
     // since the version-3 record accepts.
-    trayIcon.cbSize = NOTIFYICONDATAA_V3_SIZE;
-    trayIcon.hWnd = mainWindow;
-    trayIcon.uID = TRAY_ICON_ID;
-    trayIcon.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    trayIcon.uCallbackMessage = WM_TRAYICON;
-    trayLook.appIcon = LoadIconA(moduleHandle, APP_ICON_NAME);
-    trayLook.mutedIcon = LoadIconA(moduleHandle, MUTED_ICON_NAME);
-    trayIcon.hIcon = trayLook.appIcon;
+    trayIcon.record.cbSize = NOTIFYICONDATAA_V3_SIZE;
+    trayIcon.record.hWnd = mainWindow;
+    trayIcon.record.uID = TRAY_ICON_ID;
+    trayIcon.record.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    trayIcon.record.uCallbackMessage = WM_TRAYICON;
+    trayIcon.look.appIcon = LoadIconA(moduleHandle, APP_ICON_NAME);
+    trayIcon.look.mutedIcon = LoadIconA(moduleHandle, MUTED_ICON_NAME);
+    trayIcon.record.hIcon = trayIcon.look.appIcon;
     FillTipAndIcon();
     AddOrRetry();
 }
 
 void RefreshTrayState() {
     // Before the icon is added, or once it is gone, only the record is kept.
-    if (FillTipAndIcon() && trayIcon.cbSize && trayRetry.triesLeft == 0)
-        Shell_NotifyIconA(NIM_MODIFY, &trayIcon);
+    if (FillTipAndIcon() && trayIcon.record.cbSize && trayIcon.triesLeft == 0)
+        Shell_NotifyIconA(NIM_MODIFY, &trayIcon.record);
 }
 
 void ShowTrayBalloon(const char* text) {
-    if (!trayIcon.cbSize)
+    if (!trayIcon.record.cbSize)
         return;
-    trayIcon.uFlags |= NIF_INFO;
-    lstrcpynA(trayIcon.szInfo, text, sizeof trayIcon.szInfo);
-    lstrcpynA(trayIcon.szInfoTitle, PRODUCT_NAME, sizeof trayIcon.szInfoTitle);
-    trayIcon.dwInfoFlags = NIIF_INFO;
-    Shell_NotifyIconA(NIM_MODIFY, &trayIcon);
+    trayIcon.record.uFlags |= NIF_INFO;
+    lstrcpynA(trayIcon.record.szInfo, text, sizeof trayIcon.record.szInfo);
+    lstrcpynA(trayIcon.record.szInfoTitle, PRODUCT_NAME, sizeof trayIcon.record.szInfoTitle);
+    trayIcon.record.dwInfoFlags = NIIF_INFO;
+    Shell_NotifyIconA(NIM_MODIFY, &trayIcon.record);
     // Later changes of the tip or the icon must not show it again.
-    trayIcon.uFlags &= ~NIF_INFO;
-    trayIcon.szInfo[0] = '\0';
-    trayIcon.szInfoTitle[0] = '\0';
-    trayIcon.dwInfoFlags = 0;
+    trayIcon.record.uFlags &= ~NIF_INFO;
+    trayIcon.record.szInfo[0] = '\0';
+    trayIcon.record.szInfoTitle[0] = '\0';
+    trayIcon.record.dwInfoFlags = 0;
 }
 
 void FormatTrayTip(const DeviceLock* const* locks, int count, UINT codePage,
@@ -221,27 +227,27 @@ void FormatTrayTip(const DeviceLock* const* locks, int count, UINT codePage,
 
 void RemoveTrayIcon() {
     StopTrayRetries();
-    Shell_NotifyIconA(NIM_DELETE, &trayIcon);
+    Shell_NotifyIconA(NIM_DELETE, &trayIcon.record);
     // Nothing left for a later TaskbarCreated to bring back.
-    trayIcon = NOTIFYICONDATAA();
-    trayLook = {};
+    trayIcon.record = NOTIFYICONDATAA();
+    trayIcon.look = {};
 }
 
 void OnTaskbarCreated() {
     // Before AddTrayIcon there is nothing to restore; it adds the icon itself.
-    if (trayIcon.cbSize)
+    if (trayIcon.record.cbSize)
         AddOrRetry();
 }
 
 void OnTrayRetryTimer() {
     // A tick queued before the retries ended.
-    if (trayRetry.triesLeft == 0)
+    if (trayIcon.triesLeft == 0)
         return;
     if (PutIconInTray()) {
         StopTrayRetries();
         return;
     }
-    if (--trayRetry.triesLeft > 0)
+    if (--trayIcon.triesLeft > 0)
         return;
     StopTrayRetries();
     // Without an icon a window started in the tray could never be reached:
@@ -250,23 +256,24 @@ void OnTrayRetryTimer() {
 }
 
 void CreateTrayMenu() {
-    trayMenu = CreatePopupMenu();
-    InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_SHOWHIDE, "Show/Hide Window");
-    InsertMenuA(trayMenu, APPEND, MF_SEPARATOR, SEPARATOR_ID, "");
-    InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_ABOUT, "About");
+    HMENU menu = CreatePopupMenu();
+    InsertMenuA(menu, APPEND, MF_BYPOSITION | MF_STRING, IDM_SHOWHIDE, "Show/Hide Window");
+    InsertMenuA(menu, APPEND, MF_SEPARATOR, SEPARATOR_ID, "");
+    InsertMenuA(menu, APPEND, MF_BYPOSITION | MF_STRING, IDM_ABOUT, "About");
     // The additions go between the first items and "Exit", which stays last.
-    InsertMenuA(trayMenu, APPEND, MF_SEPARATOR, SEPARATOR_ID, "");
-    InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_MUTEHELD, "Mute Held Devices");
-    InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_MUTEHOTKEY, MUTE_HOTKEY_ITEM);
-    InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_NOTIFY, "Notify When a Lock Acts");
-    InsertMenuA(trayMenu, APPEND, MF_SEPARATOR, SEPARATOR_ID, "");
-    InsertMenuA(trayMenu, APPEND, MF_BYPOSITION | MF_STRING, IDM_EXIT, "Exit");
+    InsertMenuA(menu, APPEND, MF_SEPARATOR, SEPARATOR_ID, "");
+    InsertMenuA(menu, APPEND, MF_BYPOSITION | MF_STRING, IDM_MUTEHELD, "Mute Held Devices");
+    InsertMenuA(menu, APPEND, MF_BYPOSITION | MF_STRING, IDM_MUTEHOTKEY, MUTE_HOTKEY_ITEM);
+    InsertMenuA(menu, APPEND, MF_BYPOSITION | MF_STRING, IDM_NOTIFY, "Notify When a Lock Acts");
+    InsertMenuA(menu, APPEND, MF_SEPARATOR, SEPARATOR_ID, "");
+    InsertMenuA(menu, APPEND, MF_BYPOSITION | MF_STRING, IDM_EXIT, "Exit");
+    trayIcon.menu = menu;
     RefreshMenu(false);
 }
 
 void DestroyTrayMenu() {
-    DestroyMenu(trayMenu);
-    trayMenu = nullptr;
+    DestroyMenu(trayIcon.menu);
+    trayIcon.menu = nullptr;
 }
 
 MessageResult OnTrayIcon(HWND window, UINT mouseMessage) {

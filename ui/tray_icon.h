@@ -19,16 +19,6 @@ const UINT TRAY_ICON_ID = 1;
 const UINT TRAY_RETRY_MS = 1000;
 const int TRAY_RETRIES = 30;
 
-// The icon's record: filled by AddTrayIcon, reused to remove or re-add it,
-// cleared once removed.
-extern NOTIFYICONDATAA trayIcon;
-// The icon's popup menu, from the main window's creation to its destruction.
-extern HMENU trayMenu;
-
-// The About box's text, seven lines.
-extern const char ABOUT_TEXT[];
-extern const char ABOUT_CAPTION[];
-
 // Adds the icon, or starts the retries if the shell refuses it.
 // The held locks in the tip and the icon, the mute state in the menu: what
 // the lock table holds now. The shell is told only of what changed.

@@ -88,6 +88,14 @@ bool CloseMainWindow() {
     return true;
 }
 
+HWND PickerWindow() {
+    for (HWND window = FindWindowExA(nullptr, nullptr, NEW_LOCK_DIALOG_CLASS, nullptr); window;
+         window = FindWindowExA(nullptr, window, NEW_LOCK_DIALOG_CLASS, nullptr))
+        if (mainWindow && GetWindow(window, GW_OWNER) == mainWindow)
+            return window;
+    return nullptr;
+}
+
 HWND Control(int id) {
     return controlWindows[id];
 }

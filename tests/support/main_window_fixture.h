@@ -27,6 +27,10 @@ bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs);
 // the window again; false if WM_QUIT did not come within two seconds.
 bool CloseMainWindow();
 
+// The picker that start-up made: the window of its class that the main
+// window owns, shown or hidden; null when there is none.
+HWND PickerWindow();
+
 // The main window's control of that ID, and its window text.
 HWND Control(int id);
 std::string Text(int id);

@@ -10,3 +10,7 @@
 // of a destroyed window by itself, so a removal is only seen while the
 // window still exists.
 bool IconInTray(HWND window, UINT id = TRAY_ICON_ID);
+
+// Takes the icon out of the tray behind its program's back, as a shell that
+// restarts loses it; false when the tray held no such icon.
+bool DropIconFromTray(HWND window, UINT id = TRAY_ICON_ID);

@@ -47,7 +47,7 @@ bool NoticeShown() {
 }
 
 std::vector<std::string> PickerItems() {
-    HWND list = GetDlgItem(newLockDialogWindow, IDC_DLG_DEVICES);
+    HWND list = GetDlgItem(PickerWindow(), IDC_DLG_DEVICES);
     std::vector<std::string> items;
     int count = static_cast<int>(SendMessageA(list, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
@@ -138,10 +138,10 @@ TEST_F(DeviceWatch, PickerOffersTheConnectedDevicesAndPicksByRecord) {
     EXPECT_EQ(PickerItems(),
               (std::vector<std::string>{"USB Headset Mic", "Line In", "Webcam Mic"}));
     // Item 1 is Line In, wave-input device 1 now, but record 2.
-    SendMessageA(GetDlgItem(newLockDialogWindow, IDC_DLG_DEVICES), CB_SETCURSEL, 1, 0);
-    SendMessageA(newLockDialogWindow, WM_COMMAND, MAKEWPARAM(IDC_DLG_OK, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(newLockDialogWindow, IDC_DLG_OK)));
-    ASSERT_TRUE(RunLoopUntil([] { return !IsWindowVisible(newLockDialogWindow); }, 1000));
+    SendMessageA(GetDlgItem(PickerWindow(), IDC_DLG_DEVICES), CB_SETCURSEL, 1, 0);
+    SendMessageA(PickerWindow(), WM_COMMAND, MAKEWPARAM(IDC_DLG_OK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(PickerWindow(), IDC_DLG_OK)));
+    ASSERT_TRUE(RunLoopUntil([] { return !IsWindowVisible(PickerWindow()); }, 1000));
     EXPECT_EQ(SelectedDeviceIndex(), LINE_IN);
     EXPECT_TRUE(DeviceLockTable[LINE_IN].flags & LOCK_ACTIVE);
     EXPECT_NE(DeviceLockTable[LINE_IN].mixer, nullptr);
@@ -149,14 +149,13 @@ TEST_F(DeviceWatch, PickerOffersTheConnectedDevicesAndPicksByRecord) {
 
     // While it is up, the picker follows the devices, keeping the choice.
     ShowNewLockDialog();
-    SendMessageA(GetDlgItem(newLockDialogWindow, IDC_DLG_DEVICES), CB_SETCURSEL, 2, 0);
+    SendMessageA(GetDlgItem(PickerWindow(), IDC_DLG_DEVICES), CB_SETCURSEL, 2, 0);
     ASSERT_EQ(SimInsertDevice(0, "Desk Microphone"), 0);
     SimAnnounceDeviceChange();
     ASSERT_TRUE(RunLoopUntil([] { return IsConnected(DeviceLockTable[DESK]); }, LOOK_TIMEOUT_MS));
     EXPECT_EQ(PickerItems(), (std::vector<std::string>{"Desk Microphone", "USB Headset Mic",
                                                        "Line In", "Webcam Mic"}));
-    EXPECT_EQ(SendMessageA(GetDlgItem(newLockDialogWindow, IDC_DLG_DEVICES), CB_GETCURSEL, 0, 0),
-              3);
+    EXPECT_EQ(SendMessageA(GetDlgItem(PickerWindow(), IDC_DLG_DEVICES), CB_GETCURSEL, 0, 0), 3);
     HideNewLockDialog();
 }
 

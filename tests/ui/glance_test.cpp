@@ -17,6 +17,7 @@
 #include "tests/support/captured_output.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/outside_program.h"
+#include "tests/support/tray_calls.h"
 #include "ui/controls.h"
 #include "ui/lock_notice.h"
 #include "ui/lock_page.h"
@@ -213,6 +214,7 @@ class Glance : public ::testing::Test {
         SimAddDevice("Desk Mic");
         SimAddDevice("Headset");
         programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false};
+        ASSERT_TRUE(told_.Installed());
         ASSERT_NE(StartMainWindow(), nullptr);
         AddTrayIcon();
     }
@@ -230,25 +232,30 @@ class Glance : public ::testing::Test {
         RunLoopFor(20);
     }
     HICON Icon(const char* name) { return LoadIconA(moduleHandle, name); }
+    // The tip and the icon that the shell was told last.
+    std::string ToldTip() { return told_.LastTold().szTip; }
+    HICON ToldIcon() { return told_.LastTold().hIcon; }
     bool MenuChecked(UINT id) {
-        return (GetMenuState(trayMenu, id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+        return (GetMenuState(TrayMenu(), id, MF_BYCOMMAND) & MF_CHECKED) != 0;
     }
     std::string MenuText(UINT id) {
         char text[64] = "";
-        GetMenuStringA(trayMenu, id, text, sizeof text, MF_BYCOMMAND);
+        GetMenuStringA(TrayMenu(), id, text, sizeof text, MF_BYCOMMAND);
         return text;
     }
+
+    NotifyIconRecorder told_;
 };
 
 TEST_F(Glance, TheTipFollowsTheLocksAndTheKeyMutesAndUnmutesEveryMuteLock) {
     AddLock(0);
-    EXPECT_STREQ(trayIcon.szTip, "Kestrune\nDesk Mic: not held");
+    EXPECT_EQ(ToldTip(), "Kestrune\nDesk Mic: not held");
     Click(IDC_MUTELOCK);
-    EXPECT_STREQ(trayIcon.szTip, "Kestrune\nDesk Mic: unmuted");
+    EXPECT_EQ(ToldTip(), "Kestrune\nDesk Mic: unmuted");
     AddLock(1);
     Click(IDC_VOLLOCK);
-    EXPECT_STREQ(trayIcon.szTip, "Kestrune\nDesk Mic: unmuted\nHeadset: 0 %");
-    EXPECT_EQ(trayIcon.hIcon, Icon("APP_ICON"));
+    EXPECT_EQ(ToldTip(), "Kestrune\nDesk Mic: unmuted\nHeadset: 0 %");
+    EXPECT_EQ(ToldIcon(), Icon("APP_ICON"));
 
     // Desk Mic's mute lock holds it unmuted: the key mutes it, and only it.
     SimClearLog();
@@ -257,8 +264,8 @@ TEST_F(Glance, TheTipFollowsTheLocksAndTheKeyMutesAndUnmutesEveryMuteLock) {
     EXPECT_EQ(SimGetMute(0), 1u);
     EXPECT_EQ(SimGetMute(1), 0u);
     EXPECT_NE(DeviceLockTable[0].lockedMute, 0);
-    EXPECT_STREQ(trayIcon.szTip, "Kestrune\nDesk Mic: muted\nHeadset: 0 %");
-    EXPECT_EQ(trayIcon.hIcon, Icon("APP_ICON_MUTED"));
+    EXPECT_EQ(ToldTip(), "Kestrune\nDesk Mic: muted\nHeadset: 0 %");
+    EXPECT_EQ(ToldIcon(), Icon("APP_ICON_MUTED"));
     EXPECT_NE(Icon("APP_ICON_MUTED"), Icon("APP_ICON"));
     EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(mainWindow, WM_GETICON, ICON_BIG, 0)),
               Icon("APP_ICON_MUTED"));
@@ -274,7 +281,7 @@ TEST_F(Glance, TheTipFollowsTheLocksAndTheKeyMutesAndUnmutesEveryMuteLock) {
     SendMessageA(mainWindow, WM_COMMAND, IDM_MUTEHELD, 0);
     RunLoopFor(50);
     EXPECT_EQ(SimGetMute(0), 0u);
-    EXPECT_EQ(trayIcon.hIcon, Icon("APP_ICON"));
+    EXPECT_EQ(ToldIcon(), Icon("APP_ICON"));
     EXPECT_FALSE(MenuChecked(IDM_MUTEHELD));
     // Desk Mic is not the page shown: the Headset's box is left alone.
     EXPECT_EQ(SendMessageA(Control(IDC_MUTED), BM_GETCHECK, 0, 0), BST_UNCHECKED);
@@ -298,7 +305,7 @@ TEST_F(Glance, ThePageBoxFollowsTheKeyAndTheUndoneLineCountsWhatTheLockUndid) {
     ASSERT_TRUE(
         RunLoopUntil([] { return Text(IDC_UNDONE).substr(0, 17) == "Undone: 2 changes"; }, 2000));
     // The tip does not change on an undone change.
-    EXPECT_STREQ(trayIcon.szTip, "Kestrune\nDesk Mic: 0 %, muted");
+    EXPECT_EQ(ToldTip(), "Kestrune\nDesk Mic: 0 %, muted");
 }
 
 TEST_F(Glance, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo) {

@@ -200,12 +200,12 @@ TEST_F(LockTabs, SelectingATabShowsItsLock) {
 TEST_F(LockTabs, PlusOpensThePickerOverTheDisabledWindowAndIsNeverLeftSelected) {
     // From the welcome state and from a lock tab that is not the last one.
     ClickTab(1);
-    EXPECT_TRUE(IsWindowVisible(newLockDialogWindow));
+    EXPECT_TRUE(IsWindowVisible(PickerWindow()));
     EXPECT_FALSE(IsWindowEnabled(mainWindow));
     EXPECT_EQ(SelectedTab(Control(IDC_TABS)), 0);
     EXPECT_TRUE(Visible(IDC_WELCOME)) << "the page changed";
 
-    PostMessageA(newLockDialogWindow, WM_CLOSE, 0, 0);
+    PostMessageA(PickerWindow(), WM_CLOSE, 0, 0);
     RunLoopFor(50);
     ASSERT_TRUE(IsWindowEnabled(mainWindow));
     HoldVolume(0, 10);
@@ -215,21 +215,21 @@ TEST_F(LockTabs, PlusOpensThePickerOverTheDisabledWindowAndIsNeverLeftSelected) 
     ClickTab(0);
 
     ClickTab(2);
-    EXPECT_TRUE(IsWindowVisible(newLockDialogWindow));
+    EXPECT_TRUE(IsWindowVisible(PickerWindow()));
     EXPECT_FALSE(IsWindowEnabled(mainWindow));
     EXPECT_EQ(SelectedTab(Control(IDC_TABS)), 0);
     EXPECT_EQ(Text(IDC_VOLVALUE), "10");
 }
 
 // A picker that could not be created: "+" must not leave the window
-// disabled, since nothing would enable it again.
+// disabled, since nothing would enable it again. Destroyed, it is gone as
+// one that never came.
 TEST_F(LockTabs, PlusWithoutAPickerLeavesTheWindowEnabled) {
-    HWND picker = newLockDialogWindow;
-    newLockDialogWindow = nullptr;
+    DestroyNewLockDialog();
+    ASSERT_EQ(PickerWindow(), nullptr);
     ClickTab(1);
     EXPECT_TRUE(IsWindowEnabled(mainWindow));
     EXPECT_EQ(SelectedTab(Control(IDC_TABS)), 0);
-    newLockDialogWindow = picker;
 }
 
 TEST_F(LockTabs, ClosingATabSelectsItsLeftNeighbourOrTheNewFirstTab) {

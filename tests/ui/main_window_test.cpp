@@ -216,19 +216,23 @@ TEST_F(MainWindow, CreatesItsTwelveControlsAsListed) {
 
 TEST_F(MainWindow, UsesThreeVerdanaFontsSizedFromTheScreenResolution) {
     struct Expected {
-        HFONT font;
         int points;
+        // The first user reports the font that all of them share.
         std::vector<int> users;
     };
     const Expected fonts[] = {
-        {mainFont, MAIN_POINTS, {3, 4, 5, 6, 7, 8, 9, 10, 11}},
-        {smallFont, SMALL_POINTS, {IDC_TABS, IDC_CREDITS}},
-        {tinyFont, TINY_POINTS, {IDC_CLOSETAB}},
+        {MAIN_POINTS, {3, 4, 5, 6, 7, 8, 9, 10, 11}},
+        {SMALL_POINTS, {IDC_TABS, IDC_CREDITS}},
+        {TINY_POINTS, {IDC_CLOSETAB}},
+    };
+    auto fontOf = [](int id) {
+        return reinterpret_cast<HFONT>(SendMessageA(Control(id), WM_GETFONT, 0, 0));
     };
     for (const Expected& f : fonts) {
         SCOPED_TRACE(std::to_string(f.points) + " points");
+        HFONT shared = fontOf(f.users[0]);
         LOGFONTA font = {};
-        ASSERT_EQ(GetObjectA(f.font, sizeof font, &font), static_cast<int>(sizeof font));
+        ASSERT_EQ(GetObjectA(shared, sizeof font, &font), static_cast<int>(sizeof font));
         EXPECT_STREQ(font.lfFaceName, "Verdana");
         EXPECT_EQ(font.lfHeight, PixelHeight(f.points));
         EXPECT_EQ(font.lfWidth, 0);
@@ -247,8 +251,7 @@ TEST_F(MainWindow, UsesThreeVerdanaFontsSizedFromTheScreenResolution) {
             // The trackbar keeps no font of its own to answer with.
             if (id == IDC_VOLSLIDER && SendMessageA(Control(id), WM_GETFONT, 0, 0) == 0)
                 continue;
-            EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageA(Control(id), WM_GETFONT, 0, 0)), f.font)
-                << "control " << id;
+            EXPECT_EQ(fontOf(id), shared) << "control " << id;
         }
     }
 }

@@ -36,7 +36,7 @@ const UINT WATCH_TICK_MS = 20;
 const DWORD LOOP_TIMEOUT_MS = 2000;
 
 HWND Dialog() {
-    return newLockDialogWindow;
+    return PickerWindow();
 }
 
 HWND Item(int id) {

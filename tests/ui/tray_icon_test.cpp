@@ -19,11 +19,10 @@
 #include "tests/support/import_patch.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/tray_calls.h"
 #include "tests/support/tray_probe.h"
 #include "tests/support/waits.h"
 #include "ui/controls.h"
-#include "ui/main_window.h"
-#include "ui/new_lock_dialog.h"
 #include "ui/tray_icon.h"
 
 namespace {
@@ -33,6 +32,13 @@ const int MENU_TIMEOUT_MS = 5000;
 const UINT_PTR MENU_TIMER_ID = 77;
 const UINT MENU_TIMER_MS = 100;
 const char MENU_CLASS[] = "#32768";
+// The About box's text, seven lines, as the version header makes it.
+const char ABOUT_TEXT[] = "" KESTRUNE_PRODUCT "\r\n"
+                          "Version " KESTRUNE_VERSION "\r\n"
+                          "\r\n"
+                          "More great software available at:\r\n"
+                          "https://kestrune.example.org\r\n"
+                          "\r\n" KESTRUNE_COPYRIGHT;
 
 bool Visible() {
     return IsWindowVisible(mainWindow) != FALSE;
@@ -237,6 +243,7 @@ class TrayIcon : public ::testing::Test {
     void SetUp() override {
         SimReset();
         SimAddDevice("Desk Microphone");
+        ASSERT_TRUE(told_.Installed());
         ASSERT_NE(StartMainWindow(), nullptr);
         // Start-up adds the icon once the window is shown.
         AddTrayIcon();
@@ -246,6 +253,9 @@ class TrayIcon : public ::testing::Test {
             EXPECT_TRUE(CloseMainWindow());
         }
     }
+
+    // What the program told the shell of its icon.
+    NotifyIconRecorder told_;
 };
 
 } // namespace
@@ -273,28 +283,32 @@ TEST(TrayProbe, ShellAnswersModifyOnlyForAnIconItHolds) {
 }
 
 TEST_F(TrayIcon, RecordNamesTheMainWindowIconOneAndTheCallbackMessage) {
-    EXPECT_EQ(trayIcon.cbSize, static_cast<DWORD>(NOTIFYICONDATAA_V3_SIZE));
+    std::vector<NotifyIconRecorder::Call> calls = told_.Calls();
+    ASSERT_FALSE(calls.empty());
+    ASSERT_EQ(calls[0].message, static_cast<DWORD>(NIM_ADD));
+    const NOTIFYICONDATAA& added = calls[0].icon;
+    EXPECT_EQ(added.cbSize, static_cast<DWORD>(NOTIFYICONDATAA_V3_SIZE));
 #ifndef _WIN64
     // The shipped 32-bit build hands the shell the 504-byte record.
-    EXPECT_EQ(trayIcon.cbSize, 504u);
+    EXPECT_EQ(added.cbSize, 504u);
 #endif
-    EXPECT_EQ(trayIcon.hWnd, mainWindow);
-    EXPECT_EQ(trayIcon.uID, 1u);
-    EXPECT_EQ(trayIcon.uFlags, 7u); // NIF_MESSAGE | NIF_ICON | NIF_TIP
-    EXPECT_EQ(trayIcon.uCallbackMessage, 1025u);
+    EXPECT_EQ(added.hWnd, mainWindow);
+    EXPECT_EQ(added.uID, 1u);
+    EXPECT_EQ(added.uFlags, 7u); // NIF_MESSAGE | NIF_ICON | NIF_TIP
+    EXPECT_EQ(added.uCallbackMessage, 1025u);
     // This test program carries the program's resources.
-    EXPECT_NE(trayIcon.hIcon, nullptr);
-    EXPECT_EQ(trayIcon.hIcon, LoadIconA(moduleHandle, APP_ICON_NAME));
+    EXPECT_NE(added.hIcon, nullptr);
+    EXPECT_EQ(added.hIcon, LoadIconA(moduleHandle, APP_ICON_NAME));
     // The product's name alone: no lock, no line after it.
-    EXPECT_STREQ(trayIcon.szTip, "Kestrune");
+    EXPECT_STREQ(added.szTip, "Kestrune");
     // The rest of the record stays zero.
-    EXPECT_EQ(trayIcon.dwState, 0u);
-    EXPECT_EQ(trayIcon.dwStateMask, 0u);
-    EXPECT_STREQ(trayIcon.szInfo, "");
-    EXPECT_STREQ(trayIcon.szInfoTitle, "");
-    EXPECT_EQ(trayIcon.uTimeout, 0u);
-    EXPECT_EQ(trayIcon.dwInfoFlags, 0u);
-    EXPECT_TRUE(IsEqualGUID(trayIcon.guidItem, GUID{}));
+    EXPECT_EQ(added.dwState, 0u);
+    EXPECT_EQ(added.dwStateMask, 0u);
+    EXPECT_STREQ(added.szInfo, "");
+    EXPECT_STREQ(added.szInfoTitle, "");
+    EXPECT_EQ(added.uTimeout, 0u);
+    EXPECT_EQ(added.dwInfoFlags, 0u);
+    EXPECT_TRUE(IsEqualGUID(added.guidItem, GUID{}));
 
     EXPECT_TRUE(IconInTray(mainWindow));
     EXPECT_FALSE(StillRetrying()) << "an icon that was added is tried again";
@@ -320,8 +334,9 @@ TEST_F(TrayIcon, MenuHoldsShowHideSeparatorAboutTheAdditionsAndExitInThatOrder) 
         {MFT_STRING, IDM_EXIT, "Exit"},
     };
     const int count = static_cast<int>(std::size(expected));
-    ASSERT_TRUE(IsMenu(trayMenu));
-    ASSERT_EQ(GetMenuItemCount(trayMenu), count);
+    HMENU menu = TrayMenu();
+    ASSERT_TRUE(IsMenu(menu));
+    ASSERT_EQ(GetMenuItemCount(menu), count);
     for (int position = 0; position < count; ++position) {
         char text[64] = "";
         MENUITEMINFOA info = {};
@@ -329,7 +344,7 @@ TEST_F(TrayIcon, MenuHoldsShowHideSeparatorAboutTheAdditionsAndExitInThatOrder) 
         info.fMask = MIIM_FTYPE | MIIM_ID | MIIM_STATE | MIIM_STRING | MIIM_SUBMENU;
         info.dwTypeData = text;
         info.cch = sizeof text;
-        ASSERT_TRUE(GetMenuItemInfoA(trayMenu, position, TRUE, &info)) << position;
+        ASSERT_TRUE(GetMenuItemInfoA(menu, position, TRUE, &info)) << position;
         const Item& item = expected[position];
         EXPECT_EQ(info.fType, item.type) << position;
         if (item.type != MFT_SEPARATOR) {
@@ -397,11 +412,13 @@ TEST_F(TrayIcon, ShowHideBringsBackAMinimisedWindow) {
 
 TEST_F(TrayIcon, LeftOrRightButtonDownOpensTheMenuAtTheCursor) {
     const POINT cursor = {300, 400};
+    const HMENU menu = TrayMenu();
+    ASSERT_TRUE(IsMenu(menu));
     for (WORD button : {WORD(WM_RBUTTONDOWN), WORD(WM_LBUTTONDOWN)}) {
         SetCursorPos(cursor.x, cursor.y);
         OpenedMenu opened = OpenMenuWith(button);
         ASSERT_TRUE(opened.seen) << "no menu for mouse message " << button;
-        EXPECT_EQ(opened.menu, trayMenu) << button;
+        EXPECT_EQ(opened.menu, menu) << button;
         // Its bottom-left corner sits at the cursor.
         EXPECT_EQ(opened.rect.left, cursor.x) << button;
         EXPECT_EQ(opened.rect.bottom, cursor.y) << button;
@@ -479,6 +496,7 @@ TEST_F(TrayIcon, ShowHideCommandTogglesAndIgnoresTheHighWord) {
 TEST_F(TrayIcon, AboutShowsSevenLinesOwnedByTheWindowVisibleOrHidden) {
     const HICON information = LoadIconA(nullptr, IDI_INFORMATION);
     ASSERT_NE(information, LoadIconA(nullptr, IDI_WARNING));
+    std::string text; // as the box showed it
     for (bool hidden : {false, true}) {
         if (hidden)
             ShowWindow(mainWindow, SW_HIDE);
@@ -486,6 +504,7 @@ TEST_F(TrayIcon, AboutShowsSevenLinesOwnedByTheWindowVisibleOrHidden) {
         ASSERT_EQ(boxes.size(), 1u) << "hidden " << hidden;
         EXPECT_EQ(boxes[0].caption, "About Kestrune");
         EXPECT_EQ(boxes[0].text, ABOUT_TEXT);
+        text = boxes[0].text;
         EXPECT_EQ(boxes[0].owner, mainWindow);
         EXPECT_EQ(boxes[0].icon, information);
         EXPECT_EQ(boxes[0].buttons, std::vector<int>{IDOK});
@@ -493,7 +512,6 @@ TEST_F(TrayIcon, AboutShowsSevenLinesOwnedByTheWindowVisibleOrHidden) {
     }
 
     // Seven lines: the fixed ones, an address and a credit, no break at the end.
-    std::string text = ABOUT_TEXT;
     std::vector<std::string> lines;
     size_t start = 0;
     for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
@@ -570,6 +588,9 @@ struct TeardownSeen {
 };
 TeardownSeen teardownSeen;
 HMENU menuBeforeTeardown = nullptr;
+// The main window's three fonts, as its controls report them.
+const int FONT_USERS[] = {IDC_WELCOME, IDC_TABS, IDC_CLOSETAB};
+HFONT fontsBeforeTeardown[std::size(FONT_USERS)] = {};
 WNDPROC dialogProc = nullptr;
 HWND windowBeforeTeardown = nullptr;
 
@@ -578,26 +599,32 @@ LRESULT CALLBACK WatchDialogDestroy(HWND window, UINT message, WPARAM wParam, LP
         teardownSeen.dialogDestroyed = true;
         teardownSeen.iconInTray = IconInTray(windowBeforeTeardown);
         teardownSeen.menuAlive = IsMenu(menuBeforeTeardown) != FALSE;
-        teardownSeen.fontsAlive = GetObjectType(mainFont) == OBJ_FONT &&
-                                  GetObjectType(smallFont) == OBJ_FONT &&
-                                  GetObjectType(tinyFont) == OBJ_FONT;
+        teardownSeen.fontsAlive =
+            std::all_of(std::begin(fontsBeforeTeardown), std::end(fontsBeforeTeardown),
+                        [](HFONT font) { return GetObjectType(font) == OBJ_FONT; });
         teardownSeen.quitPosted = QuitPosted();
     }
     return CallWindowProcA(dialogProc, window, message, wParam, lParam);
 }
 
 TEST_F(TrayIcon, DestroyRemovesIconAndMenuThenTheDialogThenFontsAndQuits) {
-    ASSERT_TRUE(IsWindow(newLockDialogWindow));
+    HWND dialog = PickerWindow();
+    ASSERT_TRUE(IsWindow(dialog));
     ASSERT_TRUE(IconInTray(mainWindow));
-    menuBeforeTeardown = trayMenu;
+    menuBeforeTeardown = TrayMenu();
+    ASSERT_TRUE(IsMenu(menuBeforeTeardown));
     windowBeforeTeardown = mainWindow;
-    HFONT fonts[] = {mainFont, smallFont, tinyFont};
-    dialogProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(
-        newLockDialogWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchDialogDestroy)));
+    for (size_t i = 0; i < std::size(FONT_USERS); ++i) {
+        fontsBeforeTeardown[i] =
+            reinterpret_cast<HFONT>(SendMessageA(Control(FONT_USERS[i]), WM_GETFONT, 0, 0));
+        ASSERT_EQ(GetObjectType(fontsBeforeTeardown[i]), static_cast<DWORD>(OBJ_FONT))
+            << "control " << FONT_USERS[i];
+    }
+    dialogProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(dialog, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(WatchDialogDestroy)));
 
     DefWindowProcSpy spy;
     ASSERT_TRUE(spy.Installed());
-    HWND dialog = newLockDialogWindow;
     // The system destroys owned windows before their owner's WM_DESTROY;
     // without an owner, only the teardown's own call can end the dialog.
     SetWindowLongPtrA(dialog, GWLP_HWNDPARENT, 0);
@@ -611,7 +638,7 @@ TEST_F(TrayIcon, DestroyRemovesIconAndMenuThenTheDialogThenFontsAndQuits) {
     EXPECT_FALSE(teardownSeen.quitPosted);
 
     EXPECT_FALSE(IsWindow(dialog));
-    for (HFONT font : fonts)
+    for (HFONT font : fontsBeforeTeardown)
         EXPECT_EQ(GetObjectType(font), 0u) << "font not deleted";
     // The controls went with the window: the loop pass after the quit must
     // not send to their handles, which other windows may get.
@@ -629,14 +656,14 @@ TEST_F(TrayIcon, DestroyRemovesIconAndMenuThenTheDialogThenFontsAndQuits) {
 TEST_F(TrayIcon, TaskbarCreatedAddsTheIconAgain) {
     const UINT taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
     // The shell restarted and lost every icon.
-    ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &trayIcon));
+    ASSERT_TRUE(DropIconFromTray(mainWindow));
     ASSERT_FALSE(IconInTray(mainWindow));
     SendMessageA(mainWindow, taskbarCreated, 0, 0);
     EXPECT_TRUE(IconInTray(mainWindow));
     // A second announcement while the icon is there leaves one icon.
     SendMessageA(mainWindow, taskbarCreated, 0, 0);
     EXPECT_FALSE(StillRetrying()) << "the icon already there taken for a refusal";
-    EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &trayIcon));
+    EXPECT_TRUE(DropIconFromTray(mainWindow));
     EXPECT_FALSE(IconInTray(mainWindow));
 }
 
@@ -693,7 +720,7 @@ TEST_F(TrayIconWhileTheShellStarts, IconComesOnALaterTickOrWithTheShellsAnnounce
         EXPECT_TRUE(c.shellReady()) << "the icon did not come";
         EXPECT_FALSE(Visible()) << "shown although the icon came";
         EXPECT_FALSE(StillRetrying());
-        Shell_NotifyIconA(NIM_DELETE, &trayIcon);
+        DropIconFromTray(mainWindow);
     }
 }
 
