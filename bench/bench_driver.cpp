@@ -154,18 +154,13 @@ struct Child {
     long long started = 0, visible = 0;
 };
 
-SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-
 bool Start(Child& child, const std::string& exe, const std::string& arguments) {
-    // The diagnostic lines go to NUL: a cheap sink, as a missing console is.
-    static HANDLE sink = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                     &inheritable, OPEN_EXISTING, 0, nullptr);
+    // No standard handles, as a program started from the desktop has: its
+    // diagnostic lines then go nowhere at no cost. (NUL would not do: under
+    // Wine every write to it is a round trip to the wineserver.)
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = sink;
-    startup.hStdError = sink;
     std::string path = workDir + "\\" + exe;
     std::string commandLine = "\"" + path + "\" " + arguments;
     child.started = Now();
