@@ -25,6 +25,10 @@ struct {
     DWORD firstNotice;
     // Looks in a row that found the set changing under them.
     int unsettledLooks;
+    // Whether a failed call has asked for a look since the last one: the
+    // poll finds the same dead handle on every pass until then, and only the
+    // first of them counts as a notice.
+    bool goneReported;
 } deviceWatch = {};
 
 void ScheduleLook(HWND window) {
@@ -49,6 +53,7 @@ bool AnyLockNotHeld() {
 void Look(HWND window) {
     KillTimer(window, DEVICE_SETTLE_TIMER);
     deviceWatch.lookPending = false;
+    deviceWatch.goneReported = false;
     DeviceLook look = RescanCaptureDevices();
     deviceWatch.unsettledLooks = look == DEVICES_UNSETTLED ? deviceWatch.unsettledLooks + 1 : 0;
     if (look == DEVICES_UNSETTLED && deviceWatch.unsettledLooks < MAX_UNSETTLED_LOOKS)
@@ -100,8 +105,10 @@ void StopDeviceWatch() {
 // The device may have gone and come back between two notices, or with none:
 // the look is the full one.
 void LookForGoneDevice() {
-    if (deviceWatch.window && !deviceWatch.lookPending)
-        ScheduleLook(deviceWatch.window);
+    if (!deviceWatch.window || deviceWatch.goneReported)
+        return;
+    deviceWatch.goneReported = true;
+    ScheduleLook(deviceWatch.window);
 }
 
 MessageResult OnPowerBroadcast(HWND window, WPARAM event) {

@@ -33,8 +33,9 @@ MessageResult OnDeviceChange(HWND window, WPARAM event);
 // failed as calls on a gone device do asks for a look, as a notice does.
 void StartDeviceWatch(HWND window);
 void StopDeviceWatch();
-// A mixer call failed so: the full look, second look and all, unless one is
-// due already (the poll finds the same dead handle on every pass until then).
+// A mixer call failed so: the full look, second look and all. The first such
+// failure since the last look counts as a notice (it puts a look that is due
+// off by the settle); the others until the look add nothing.
 void LookForGoneDevice();
 // WM_POWERBROADCAST: on a resume from sleep, a look at once, then every held
 // lock writes its values again.
