@@ -91,11 +91,25 @@ class LoopPasses : public ::testing::Test {
     OutsideProgram outside{SIM_LINE_ID};
 };
 
+// Runs the loop until no message has come for a while (at most a few
+// seconds): what the window's start-up leaves queued or timed, slower under
+// load, must not be counted as the idle loop's wake-ups.
+void WaitForQuiet() {
+    const DWORD QUIET_MS = 300, MOST_MS = 5000;
+    DWORD start = GetTickCount();
+    int exitCode = 0;
+    while (GetTickCount() - start < MOST_MS &&
+           MsgWaitForMultipleObjectsEx(0, nullptr, QUIET_MS, QS_ALLINPUT, MWMO_INPUTAVAILABLE) !=
+               WAIT_TIMEOUT)
+        RunLoopPass(&exitCode, 0);
+}
+
 // Runs the program's loop for one second with the waits the program makes
 // (no bound but the next poll); a thread posts WM_NULL once the second is
 // over, again and again, so that a pass that waits for messages only ends
 // too. Returns the passes.
 int PassesInASecond() {
+    WaitForQuiet();
     std::atomic<bool> over(false);
     std::thread waker([&over] {
         Sleep(SECOND_MS);
