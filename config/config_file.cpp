@@ -197,7 +197,6 @@ void LoadConfigFile(const wchar_t* path, MissingDeviceBoxes boxes) {
     if (!ConfigFileExists(path))
         CreateDefaultConfig(path);
 
-    ReadProgramSettings(path);
     int count = ReadConfiguredLocks(path, &configLoad.locks);
     for (int i = 0; i < count; ++i)
         ApplyConfiguredLock(i, boxes);
@@ -225,6 +224,12 @@ void SaveConfigFile(const wchar_t* path) {
 
 bool ConfigLoaded() {
     return configLoad.finished;
+}
+
+void LoadProgramSettings() {
+    wchar_t path[CONFIG_PATH_SIZE];
+    if (ConfigPath(path))
+        ReadProgramSettings(path);
 }
 
 void LoadConfig(MissingDeviceBoxes boxes) {

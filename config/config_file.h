@@ -12,6 +12,10 @@ const int CONFIG_PATH_SIZE = MAX_PATH + 16;
 // of the waiting lock.
 enum MissingDeviceBoxes { SHOW_MISSING_DEVICES, QUIET_MISSING_DEVICES };
 
+// Reads the program's own settings (the keys, the balloon) at start-up,
+// before the locks: the keys are wanted as soon as the window exists. A
+// missing file gives the defaults.
+void LoadProgramSettings();
 // Reads the configured locks at start-up and asks the main window to add
 // them, those whose device is not connected too: they wait for it.
 void LoadConfig(MissingDeviceBoxes boxes = SHOW_MISSING_DEVICES);

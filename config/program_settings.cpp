@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "core/diag.h"
+
 ProgramSettings programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false};
 
 namespace {
@@ -15,27 +17,55 @@ const int DECIMAL_BASE = 10;
 // A yes/no value is yes when its first four letters are "true", as the lock
 // sections read theirs.
 const int BOOL_BUFFER_SIZE = 5;
+// "muteHotkey=65535 in config.ini has neither ...": the longest key name and
+// value with the text.
+const int IGNORED_KEY_LINE_SIZE = 128;
 
 } // namespace
 
-WORD ParseMuteHotkey(const wchar_t* text) {
+bool HotkeyIsAllowed(WORD hotkey) {
+    return hotkey == 0 || (HIBYTE(hotkey) & HOTKEY_NEEDS_ONE_OF) != 0;
+}
+
+bool ParseHotkey(const wchar_t* text, WORD* key) {
     DWORD value = 0;
     if (!*text)
-        return DEFAULT_MUTE_HOTKEY;
+        return false;
     for (const wchar_t* digit = text; *digit; ++digit) {
         if (*digit < L'0' || *digit > L'9')
-            return DEFAULT_MUTE_HOTKEY;
+            return false;
         value = value * DECIMAL_BASE + static_cast<DWORD>(*digit - L'0');
         if (value > MAX_HOTKEY)
-            return DEFAULT_MUTE_HOTKEY;
+            return false;
     }
-    return static_cast<WORD>(value);
+    *key = static_cast<WORD>(value);
+    return true;
+}
+
+WORD ParseMuteHotkey(const wchar_t* text) {
+    WORD key = 0;
+    return ParseHotkey(text, &key) ? key : DEFAULT_MUTE_HOTKEY;
+}
+
+WORD ReadHotkey(const wchar_t* path, const wchar_t* keyName, WORD defaultKey) {
+    wchar_t value[VALUE_SIZE];
+    GetPrivateProfileStringW(DEFAULT_SECTION, keyName, L"", value, VALUE_SIZE, path);
+    WORD key = 0;
+    if (!ParseHotkey(value, &key))
+        return defaultKey;
+    if (HotkeyIsAllowed(key))
+        return key;
+    char line[IGNORED_KEY_LINE_SIZE];
+    wsprintfA(line, "%ls=%u in config.ini has neither Ctrl nor Alt: the default key is used",
+              keyName, key);
+    DiagText(line);
+    DiagEndLine();
+    return defaultKey;
 }
 
 void ReadProgramSettings(const wchar_t* path) {
     wchar_t value[VALUE_SIZE];
-    GetPrivateProfileStringW(DEFAULT_SECTION, MUTE_HOTKEY_KEY_NAME, L"", value, VALUE_SIZE, path);
-    programSettings.muteHotkey = ParseMuteHotkey(value);
+    programSettings.muteHotkey = ReadHotkey(path, MUTE_HOTKEY_KEY_NAME, DEFAULT_MUTE_HOTKEY);
     GetPrivateProfileStringW(DEFAULT_SECTION, NOTIFY_KEY_NAME, L"", value, BOOL_BUFFER_SIZE, path);
     programSettings.notify = lstrcmpiW(value, L"true") == 0;
     programSettings.muteHotkeyChanged = false;

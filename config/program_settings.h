@@ -13,6 +13,15 @@
 // conferencing programs, browsers and office programs leave alone.
 const WORD DEFAULT_MUTE_HOTKEY = (HOTKEYF_CONTROL | HOTKEYF_ALT | HOTKEYF_SHIFT) << 8 | 'M';
 
+// A key of the program's needs at least one of these: a key without Ctrl
+// and Alt (a letter, or Shift and a letter) would be taken from every
+// program while Kestrune holds it.
+const BYTE HOTKEY_NEEDS_ONE_OF = HOTKEYF_CONTROL | HOTKEYF_ALT;
+
+// Whether a key may be one of the program's keys: none (0), or a key with
+// Ctrl or Alt or both.
+bool HotkeyIsAllowed(WORD hotkey);
+
 struct ProgramSettings {
     WORD muteHotkey;
     bool muteHotkeyChanged; // set by the user in this run: written at the save
@@ -27,6 +36,13 @@ void ReadProgramSettings(const wchar_t* path);
 // while on and not at all while off.
 void WriteProgramSettings(const wchar_t* path);
 
-// A muteHotkey value as written: a decimal number from 0 to 65535. Anything
-// else gives the default.
+// A key's value as written: a decimal number from 0 to 65535; false for
+// anything else.
+bool ParseHotkey(const wchar_t* text, WORD* key);
+// A muteHotkey value: anything but such a number gives the default.
 WORD ParseMuteHotkey(const wchar_t* text);
+
+// A key as the file holds it under keyName, with the value's rules above; a
+// key that HotkeyIsAllowed refuses counts as not set and gives the default
+// too, with one line that says so.
+WORD ReadHotkey(const wchar_t* path, const wchar_t* keyName, WORD defaultKey);
