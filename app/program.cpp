@@ -33,6 +33,10 @@ StartResult StartProgram(const char* arguments) {
         if (!OpenMainWindow())
             return START_FAILED;
     }
+    // The key read from the file, or the default one, from the window's
+    // creation: it works while a box of the load is up.
+    LoadProgramSettings();
+    RegisterMuteHotkey();
     // Started in the tray (at sign-in), the window stays hidden as if
     // minimised there; the icon and the locks work as always, and a lock
     // whose device is not connected yet waits for it without a box.
@@ -49,8 +53,6 @@ StartResult StartProgram(const char* arguments) {
         return START_FAILED;
     }
     LoadConfig(inTray ? QUIET_MISSING_DEVICES : SHOW_MISSING_DEVICES);
-    // The key read from the file, or the default one.
-    RegisterMuteHotkey();
     return PROGRAM_STARTED;
 }
 

@@ -10,7 +10,7 @@
 #include "ui/lock_tabs.h"
 #include "ui/tray_icon.h"
 
-const char MUTE_HOTKEY_IN_USE_LINE[] = "Mute hotkey in use by another program";
+const char MUTE_HOTKEY_NAME[] = "Mute hotkey";
 
 namespace {
 
@@ -56,10 +56,19 @@ UINT HotkeyModifiers(BYTE hotkeyFlags) {
     return modifiers;
 }
 
+bool HotkeyTakenByAnother(DWORD error) {
+    return error == ERROR_HOTKEY_ALREADY_REGISTERED;
+}
+
+void FormatHotkeyFailure(const char* keyName, DWORD error, char line[HOTKEY_FAILURE_LINE_SIZE]) {
+    if (HotkeyTakenByAnother(error))
+        wsprintfA(line, "%s in use by another program", keyName);
+    else
+        wsprintfA(line, "%s not registered: error %lu", keyName, error);
+}
+
 void RegisterMuteHotkey() {
-    if (muteKey.registered)
-        UnregisterHotKey(mainWindow, MUTE_HOTKEY_ID);
-    muteKey.registered = false;
+    UnregisterMuteHotkey();
     muteKey.inUse = false;
     WORD hotkey = programSettings.muteHotkey;
     if (hotkey != 0) {
@@ -67,12 +76,22 @@ void RegisterMuteHotkey() {
             RegisterHotKey(mainWindow, MUTE_HOTKEY_ID, HotkeyModifiers(HIBYTE(hotkey)),
                            LOBYTE(hotkey)) != FALSE;
         if (!muteKey.registered) {
-            muteKey.inUse = true;
-            DiagText(MUTE_HOTKEY_IN_USE_LINE);
+            DWORD error = GetLastError();
+            muteKey.inUse = HotkeyTakenByAnother(error);
+            char line[HOTKEY_FAILURE_LINE_SIZE];
+            FormatHotkeyFailure(MUTE_HOTKEY_NAME, error, line);
+            DiagText(line);
             DiagEndLine();
         }
     }
     RefreshTrayState();
+}
+
+void UnregisterMuteHotkey() {
+    // It fails only for a window that is gone, and the key went with it.
+    if (muteKey.registered)
+        UnregisterHotKey(mainWindow, MUTE_HOTKEY_ID);
+    muteKey.registered = false;
 }
 
 bool MuteHotkeyInUse() {

@@ -10,8 +10,8 @@
 // The hotkey's ID among the main window's hotkeys.
 const int MUTE_HOTKEY_ID = 1;
 
-// The diagnostic line for a key that another program holds.
-extern const char MUTE_HOTKEY_IN_USE_LINE[];
+// The mute key's name in its diagnostic lines.
+extern const char MUTE_HOTKEY_NAME[];
 
 // Which way the key turns the locks: true mutes them all, when any active
 // mute lock holds its device unmuted; false unmutes them all.
@@ -25,11 +25,24 @@ bool HeldMuted(const DeviceLock* table, int count);
 // RegisterHotKey's modifiers for a hotkey control's HOTKEYF_ bits.
 UINT HotkeyModifiers(BYTE hotkeyFlags);
 
+// Whether a registration that failed with this error (GetLastError) failed
+// because another program holds the key; any other failure is one of ours.
+bool HotkeyTakenByAnother(DWORD error);
+// Room for a registration's failure line.
+const int HOTKEY_FAILURE_LINE_SIZE = 96;
+// The line that tells of a failed registration of the key named `keyName`:
+// "<keyName> in use by another program" for a key another program holds,
+// else "<keyName> not registered: error N" with the error in decimal.
+void FormatHotkeyFailure(const char* keyName, DWORD error, char line[HOTKEY_FAILURE_LINE_SIZE]);
+
 // Registers programSettings.muteHotkey for the main window, after dropping
-// the key registered before. No key (0) registers nothing. A key another
-// program holds writes its line once and leaves the mute key unregistered.
+// the key registered before. No key (0) registers nothing. A failure writes
+// its line once and leaves the mute key unregistered.
 void RegisterMuteHotkey();
-// Whether the last registration failed because the key was taken.
+// Drops the registration, so that the key reaches the window that has the
+// focus (its own window, where it is typed); RegisterMuteHotkey takes it back.
+void UnregisterMuteHotkey();
+// Whether the last registration failed because another program holds the key.
 bool MuteHotkeyInUse();
 
 // The key or the menu item: every active mute lock gets the held state that

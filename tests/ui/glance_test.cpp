@@ -315,7 +315,7 @@ TEST_F(Glance, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo) {
     CapturedOutput output;
     RegisterMuteHotkey();
     EXPECT_TRUE(MuteHotkeyInUse());
-    EXPECT_EQ(output.Text(), std::string(MUTE_HOTKEY_IN_USE_LINE) + "\r\n");
+    EXPECT_EQ(output.Text(), "Mute hotkey in use by another program\r\n");
     EXPECT_EQ(MenuText(IDM_MUTEHOTKEY), "Mute Hotkey... (in use)");
 
     // Free again, the next registration takes it, and the menu says so.
@@ -324,7 +324,7 @@ TEST_F(Glance, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo) {
     RegisterMuteHotkey();
     EXPECT_FALSE(MuteHotkeyInUse());
     EXPECT_EQ(MenuText(IDM_MUTEHOTKEY), "Mute Hotkey...");
-    EXPECT_EQ(output.Text(), std::string(MUTE_HOTKEY_IN_USE_LINE) + "\r\n");
+    EXPECT_EQ(output.Text(), "Mute hotkey in use by another program\r\n");
     // Now it is ours: another registration of it fails.
     EXPECT_FALSE(RegisterHotKey(nullptr, 8, MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
 
