@@ -8,11 +8,20 @@
 #include "res/resource_ids.h"
 #include "ui/mute_key.h"
 
-HWND muteHotkeyDialog = nullptr;
+const char KEY_NEEDS_CTRL_OR_ALT_TEXT[] =
+    "Choose a key with Ctrl or Alt, or both: a key without them would be taken from every "
+    "program.";
 
 namespace {
 
+const char DIALOG_CAPTION[] = "Mute Hotkey";
+// A key typed without Ctrl and Alt (alone, or with Shift alone) gets both,
+// as common programs' key boxes do.
+const WPARAM KEYS_WITHOUT_CTRL_OR_ALT = HKCOMB_NONE | HKCOMB_S;
+const WORD FALLBACK_MODIFIERS = HOTKEYF_CONTROL | HOTKEYF_ALT;
+
 struct {
+    HWND window; // while it is open
     WORD chosen; // the control's key when OK was pressed
 } hotkeyDialog = {};
 
@@ -20,19 +29,40 @@ WORD ControlHotkey(HWND dialog) {
     return LOWORD(SendDlgItemMessageA(dialog, IDC_MUTE_HOTKEY, HKM_GETHOTKEY, 0, 0));
 }
 
+// The rules HotkeyIsAllowed checks, in the box as the user types.
+void SetKeyRules(HWND control) {
+    SendMessageA(control, HKM_SETRULES, KEYS_WITHOUT_CTRL_OR_ALT,
+                 MAKELPARAM(FALLBACK_MODIFIERS, 0));
+}
+
 INT_PTR OnInitDialog(HWND dialog) {
-    muteHotkeyDialog = dialog;
-    SendDlgItemMessageA(dialog, IDC_MUTE_HOTKEY, HKM_SETHOTKEY, programSettings.muteHotkey, 0);
+    hotkeyDialog.window = dialog;
+    HWND control = GetDlgItem(dialog, IDC_MUTE_HOTKEY);
+    SetKeyRules(control);
+    SendMessageA(control, HKM_SETHOTKEY, programSettings.muteHotkey, 0);
     // The focus is given to the hotkey control, the first tab stop.
     return TRUE;
 }
 
-INT_PTR OnDialogCommand(HWND dialog, int id) {
-    if (id == IDOK)
-        hotkeyDialog.chosen = ControlHotkey(dialog);
-    if (id == IDOK || id == IDCANCEL) {
-        EndDialog(dialog, id);
+// A key put into the box otherwise than by typing may still lack Ctrl and
+// Alt: it is not taken, and the window stays open for another.
+INT_PTR OnOk(HWND dialog) {
+    WORD key = ControlHotkey(dialog);
+    if (!HotkeyIsAllowed(key)) {
+        PollingMessageBox(dialog, KEY_NEEDS_CTRL_OR_ALT_TEXT, DIALOG_CAPTION,
+                          MB_OK | MB_ICONWARNING);
+        SetFocus(GetDlgItem(dialog, IDC_MUTE_HOTKEY));
         return TRUE;
+    }
+    hotkeyDialog.chosen = key;
+    EndDialog(dialog, IDOK);
+    return TRUE;
+}
+
+INT_PTR OnDialogCommand(HWND dialog, int id) {
+    switch (id) {
+    case IDOK: return OnOk(dialog);
+    case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
     }
     return FALSE;
 }
@@ -49,20 +79,24 @@ INT_PTR CALLBACK HotkeyDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 void ChooseMuteHotkey(HWND owner) {
     // Asked for again while it is open (from the tray menu): to the front.
-    if (muteHotkeyDialog) {
-        SetForegroundWindow(muteHotkeyDialog);
+    if (hotkeyDialog.window) {
+        SetForegroundWindow(hotkeyDialog.window);
         return;
     }
+    // Registered, the key would never reach the box: typed there, it would
+    // toggle the mute instead.
+    UnregisterMuteHotkey();
     EnterModalLoop();
     INT_PTR answer =
         DialogBoxParamA(moduleHandle, MUTE_HOTKEY_DIALOG_NAME, owner, HotkeyDialogProc, 0);
     LeaveModalLoop();
-    muteHotkeyDialog = nullptr;
-    if (answer != IDOK)
-        return;
-    if (hotkeyDialog.chosen != programSettings.muteHotkey) {
+    hotkeyDialog.window = nullptr;
+    if (answer == IDOK && hotkeyDialog.chosen != programSettings.muteHotkey) {
         programSettings.muteHotkey = hotkeyDialog.chosen;
         programSettings.muteHotkeyChanged = true;
     }
-    RegisterMuteHotkey();
+    // The chosen key, or the old one. Not for a main window closed while the
+    // window was open: the program is ending, and a key needs a window.
+    if (IsWindow(mainWindow))
+        RegisterMuteHotkey();
 }

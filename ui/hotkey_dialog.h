@@ -3,10 +3,14 @@
 
 #include <windows.h>
 
-// Shows the window with the mute key as it is set, and waits for OK or
-// Cancel. OK takes the control's key (none turns the key off), saves it as
-// changed when it differs and registers it. The mute poll keeps running.
-void ChooseMuteHotkey(HWND owner);
+// The box that OK shows for a key without Ctrl and Alt, over the window,
+// which stays open.
+extern const char KEY_NEEDS_CTRL_OR_ALT_TEXT[];
 
-// The window while it is open, else null.
-extern HWND muteHotkeyDialog;
+// Shows the window with the mute key as it is set, and waits for OK or
+// Cancel; asked for again while it is open, it comes to the front. While
+// it is open the key is not registered, so that typed in the box it reaches
+// the box. OK takes the control's key (none turns the key off) and saves it
+// as changed when it differs; either way the key, chosen or kept, is
+// registered again as the window closes. The mute poll keeps running.
+void ChooseMuteHotkey(HWND owner);
