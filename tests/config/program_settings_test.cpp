@@ -1,0 +1,92 @@
+// The program's own settings in section "default": the keys' rules and how a
+// stored key is read.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+
+#include "config/program_settings.h"
+#include "tests/support/captured_output.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/wide_paths.h"
+
+namespace {
+
+WORD Key(BYTE modifiers, char key) {
+    return static_cast<WORD>(modifiers << 8 | key);
+}
+
+TEST(ProgramSettings, AKeyNeedsCtrlOrAltAndIsWrittenAsANumber) {
+    struct Allowed {
+        WORD key;
+        bool allowed;
+    } keys[] = {
+        {0, true}, // no key: off
+        {Key(0, 'M'), false},
+        {Key(HOTKEYF_SHIFT, 'M'), false},
+        {Key(HOTKEYF_SHIFT | HOTKEYF_EXT, VK_F5), false},
+        {Key(HOTKEYF_CONTROL, 'M'), true},
+        {Key(HOTKEYF_ALT, 'M'), true},
+        {Key(HOTKEYF_ALT | HOTKEYF_SHIFT, 'M'), true},
+        {DEFAULT_MUTE_HOTKEY, true},
+        {0xFFFF, true},
+    };
+    for (const Allowed& k : keys)
+        EXPECT_EQ(HotkeyIsAllowed(k.key), k.allowed) << k.key;
+
+    struct Parsed {
+        const wchar_t* text;
+        bool read;
+        WORD key;
+    } texts[] = {{L"", false, 0},         {L"0", true, 0},      {L"77", true, 77},
+                 {L"65535", true, 65535}, {L"65536", false, 0}, {L"12a", false, 0},
+                 {L"-1", false, 0},       {L" 77", false, 0}};
+    for (const Parsed& t : texts) {
+        WORD key = 0;
+        EXPECT_EQ(ParseHotkey(t.text, &key), t.read) << Ansi(t.text);
+        if (t.read) {
+            EXPECT_EQ(key, t.key) << Ansi(t.text);
+        }
+    }
+}
+
+TEST(ProgramSettings, AStoredKeyWithoutCtrlOrAltCountsAsNotSetWithOneLine) {
+    char temp[MAX_PATH] = "";
+    GetTempPathA(sizeof temp, temp);
+    const std::string path =
+        std::string(temp) + "kestrune-settings-" + std::to_string(GetCurrentProcessId()) + ".ini";
+    struct Case {
+        std::string stored; // the line in section "default", if any
+        WORD read;
+        std::string said;
+    } cases[] = {
+        {"muteHotkey=77", DEFAULT_MUTE_HOTKEY,
+         "muteHotkey=77 in config.ini has neither Ctrl nor Alt: the default key is used\r\n"},
+        {"muteHotkey=333", DEFAULT_MUTE_HOTKEY, // Shift+M
+         "muteHotkey=333 in config.ini has neither Ctrl nor Alt: the default key is used\r\n"},
+        {"muteHotkey=589", Key(HOTKEYF_CONTROL, 'M'), ""},
+        {"muteHotkey=1101", Key(HOTKEYF_ALT, 'M'), ""},
+        {"muteHotkey=0", 0, ""},
+        {"muteHotkey=M", DEFAULT_MUTE_HOTKEY, ""},
+        {"", DEFAULT_MUTE_HOTKEY, ""},
+    };
+    for (const Case& c : cases) {
+        const std::string content =
+            "[default]\r\nconfiguredLocks=0\r\n" + (c.stored.empty() ? "" : c.stored + "\r\n");
+        ASSERT_TRUE(WriteFileBytes(path, content));
+        programSettings = {0x1234, true, true, true};
+        CapturedOutput output;
+        ReadProgramSettings(Wide(path).c_str());
+        EXPECT_EQ(programSettings.muteHotkey, c.read) << c.stored;
+        EXPECT_EQ(output.Text(), c.said) << c.stored;
+        EXPECT_FALSE(programSettings.muteHotkeyChanged) << c.stored;
+        // Not changed by the user: the file keeps what it held.
+        WriteProgramSettings(Wide(path).c_str());
+        EXPECT_EQ(ReadFileBytes(path), content) << c.stored;
+    }
+    DeleteFileA(path.c_str());
+}
+
+} // namespace
