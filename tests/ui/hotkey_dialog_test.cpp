@@ -135,10 +135,13 @@ class HotkeyDialog : public ::testing::Test {
     }
 
     // Opens the window from the tray menu and runs `steps` on it from a
-    // second thread while this one is in its modal loop; Cancel then closes
-    // it if it is still open. False when it did not open in time.
+    // second thread while this one is in its modal loop; then whatever is
+    // still open goes: boxes answered, the window cancelled, and a window
+    // that will not close is made to, by ending the loop it runs. False when
+    // it did not open in time, or had to be made to close.
     bool WithWindow(const std::function<void(HWND dialog)>& steps) {
-        bool opened = false;
+        bool opened = false, closed = false;
+        DWORD loopThread = GetCurrentThreadId();
         std::thread user([&] {
             HWND dialog = nullptr;
             opened = WaitUntil(
@@ -148,17 +151,23 @@ class HotkeyDialog : public ::testing::Test {
                     return dialog != nullptr && IsWindowVisible(dialog);
                 },
                 OPEN_TIMEOUT_MS);
-            if (!opened)
-                return;
-            steps(dialog);
-            for (HWND box = OtherBox(); box; box = OtherBox())
-                AnswerMessageBox(box);
-            if (IsWindow(dialog))
-                Press(dialog, IDCANCEL);
+            if (opened)
+                steps(dialog);
+            closed = WaitUntil(
+                [&] {
+                    for (HWND box = OtherBox(); box; box = OtherBox())
+                        AnswerMessageBox(box);
+                    if (IsWindow(dialog))
+                        Press(dialog, IDCANCEL);
+                    return !IsWindow(dialog);
+                },
+                REACT_MS);
+            if (!closed)
+                PostThreadMessageA(loopThread, WM_QUIT, 0, 0);
         });
         SendMessageA(mainWindow, WM_COMMAND, IDM_MUTEHOTKEY, 0);
         user.join();
-        return opened;
+        return opened && closed;
     }
 
     // What the settings write into a file that a new start made.
@@ -219,11 +228,11 @@ TEST_F(HotkeyDialog, TheKeyTypedInTheBoxReachesItAndAKeyWithoutCtrlOrAltGetsBoth
         WORD shown;
     };
     const std::vector<Typed> typed = {
+        {{'Q'}, Key(CTRL_ALT, 'Q')},
+        {{VK_SHIFT, 'Q'}, Key(CTRL_ALT, 'Q')},
         // The key registered when the window opened: it must not toggle the
         // mute, but show in the box.
         {{VK_CONTROL, VK_MENU, VK_SHIFT, 'M'}, DEFAULT_MUTE_HOTKEY},
-        {{'Q'}, Key(CTRL_ALT, 'Q')},
-        {{VK_SHIFT, 'Q'}, Key(CTRL_ALT, 'Q')},
         {{VK_CONTROL, 'Q'}, Key(HOTKEYF_CONTROL, 'Q')},
         {{VK_MENU, VK_SHIFT, 'Q'}, Key(HOTKEYF_ALT | HOTKEYF_SHIFT, 'Q')},
         {{VK_CONTROL, VK_SHIFT, 'Q'}, Key(HOTKEYF_CONTROL | HOTKEYF_SHIFT, 'Q')},
