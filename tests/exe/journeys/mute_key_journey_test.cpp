@@ -76,8 +76,20 @@ TEST_F(MuteKeyJourney, TheKeyWorksWhileTheBoxOfTheStartIsUp) {
         SimDeviceInfo info = {};
         return SimGetDevice(0, &info) == 0 && info.openHandles > 0;
     }));
-    PressKeyWith(VK_MENU, 'K');
-    EXPECT_TRUE(WaitUntil([] { return SimGetMute(0) != 0; })) << "the key did not mute";
+    // Pressed once the box has the keyboard. Under Wine a key sent just as
+    // the box has taken the focus is sometimes lost (seen in about one start
+    // of three: that press does nothing at all, the next one works, and none
+    // is lost once the box has had the focus for a while), so a press
+    // without effect is pressed again.
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box_; }));
+    const int PRESSES = 3;
+    const int PRESS_EFFECT_MS = 2000;
+    bool muted = false;
+    for (int press = 0; press < PRESSES && !muted; ++press) {
+        PressKeyWith(VK_MENU, 'K');
+        muted = WaitUntil([] { return SimGetMute(0) != 0; }, PRESS_EFFECT_MS);
+    }
+    EXPECT_TRUE(muted) << "the key did not mute";
     EXPECT_TRUE(IsWindow(box_)) << "the box is still up";
     AnswerMessageBox(box_);
 }
