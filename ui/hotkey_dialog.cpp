@@ -8,13 +8,13 @@
 #include "res/resource_ids.h"
 #include "ui/mute_key.h"
 
+namespace {
+
+// What OK says of a key without Ctrl and Alt, over the window, which stays
+// open.
 const char KEY_NEEDS_CTRL_OR_ALT_TEXT[] =
     "Choose a key with Ctrl or Alt, or both: a key without them would be taken from every "
     "program.";
-
-namespace {
-
-const char DIALOG_CAPTION[] = "Mute Hotkey";
 // A key typed without Ctrl and Alt (alone, or with Shift alone) gets both,
 // as common programs' key boxes do.
 const WPARAM KEYS_WITHOUT_CTRL_OR_ALT = HKCOMB_NONE | HKCOMB_S;
@@ -49,7 +49,7 @@ INT_PTR OnInitDialog(HWND dialog) {
 INT_PTR OnOk(HWND dialog) {
     WORD key = ControlHotkey(dialog);
     if (!HotkeyIsAllowed(key)) {
-        PollingMessageBox(dialog, KEY_NEEDS_CTRL_OR_ALT_TEXT, DIALOG_CAPTION,
+        PollingMessageBox(dialog, KEY_NEEDS_CTRL_OR_ALT_TEXT, MUTE_HOTKEY_CAPTION,
                           MB_OK | MB_ICONWARNING);
         SetFocus(GetDlgItem(dialog, IDC_MUTE_HOTKEY));
         return TRUE;

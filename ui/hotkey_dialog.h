@@ -3,10 +3,6 @@
 
 #include <windows.h>
 
-// The box that OK shows for a key without Ctrl and Alt, over the window,
-// which stays open.
-extern const char KEY_NEEDS_CTRL_OR_ALT_TEXT[];
-
 // Shows the window with the mute key as it is set, and waits for OK or
 // Cancel; asked for again while it is open, it comes to the front. While
 // it is open the key is not registered, so that typed in the box it reaches

@@ -10,9 +10,10 @@
 #include "ui/lock_tabs.h"
 #include "ui/tray_icon.h"
 
-const char MUTE_HOTKEY_NAME[] = "Mute hotkey";
-
 namespace {
+
+// The mute key's name in its diagnostic lines.
+const char MUTE_HOTKEY_NAME[] = "Mute hotkey";
 
 struct {
     bool registered;

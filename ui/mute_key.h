@@ -10,9 +10,6 @@
 // The hotkey's ID among the main window's hotkeys.
 const int MUTE_HOTKEY_ID = 1;
 
-// The mute key's name in its diagnostic lines.
-extern const char MUTE_HOTKEY_NAME[];
-
 // Which way the key turns the locks: true mutes them all, when any active
 // mute lock holds its device unmuted; false unmutes them all.
 bool MuteKeyMutes(const DeviceLock* table, int count);

@@ -19,6 +19,7 @@
 #include "core/process_handles.h"
 #include "res/resource_ids.h"
 #include "sim/sim_mixer.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
@@ -327,6 +328,22 @@ TEST_F(HotkeyDialog, AskedForAgainItComesToTheFrontAndTheMutePollRunsWhileItIsOp
     EXPECT_TRUE(inFront);
     EXPECT_EQ(open, 1u);
     EXPECT_TRUE(restored) << "the mute poll did not run while the window was open";
+}
+
+TEST_F(HotkeyDialog, AMainWindowClosedUnderItRegistersNothingAndSaysNothing) {
+    CapturedOutput output;
+    ASSERT_TRUE(WithWindow([&](HWND dialog) {
+        // "Exit" from the tray menu, which stays at hand while it is open.
+        PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+        WaitUntil([&] { return !IsWindow(dialog); }, REACT_MS);
+    }));
+    EXPECT_FALSE(IsWindow(mainWindow));
+    EXPECT_EQ(output.Text(), "");
+    EXPECT_TRUE(KeyIsFree(DEFAULT_MUTE_HOTKEY));
+    // The end the window asked for.
+    MSG message;
+    EXPECT_TRUE(WaitUntil(
+        [&] { return PeekMessageA(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE); }, REACT_MS));
 }
 
 } // namespace
