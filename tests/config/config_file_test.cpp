@@ -7,6 +7,7 @@
 
 #include "config/config_file.h"
 #include "config/lock_sections.h"
+#include "config/program_settings.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "mixer/capture_devices.h"
@@ -649,6 +650,50 @@ TEST_F(ConfigFile, FailedSaveIntoAReadOnlyFileIsSilent) {
     EXPECT_EQ(ReadFileBytes(path_), content);
     EXPECT_EQ(output.Text(), "");
     EXPECT_TRUE(closer.Boxes().empty());
+}
+
+// The balloon's setting: off unless the file says "true", read at every
+// load whatever was set before; written only once the user switched it, as
+// "true" while on and not at all while off.
+TEST_F(ConfigFile, NotifyIsReadBackAtTheLoadAndWrittenOnlyWhileOn) {
+    const struct {
+        const char* line;
+        bool notify;
+    } reads[] = {{"", false},
+                 {"notify=true\r\n", true},
+                 {"notify=TRUE\r\n", true},
+                 {"notify=false\r\n", false},
+                 {"notify=1\r\n", false}};
+    for (const auto& read : reads) {
+        SCOPED_TRACE(*read.line ? read.line : "no notify line");
+        ASSERT_TRUE(WriteFileBytes(path_, std::string(DEFAULT_CONFIG_TEXT) + read.line));
+        programSettings.notify = !read.notify;
+        programSettings.notifyChanged = true;
+        Load();
+        EXPECT_EQ(programSettings.notify, read.notify);
+        EXPECT_FALSE(programSettings.notifyChanged);
+    }
+
+    const std::string off = "[default]\r\nconfiguredLocks=0\r\n";
+    const std::string on = off + "notify=true\r\n";
+    const struct {
+        const char* what;
+        std::string before;
+        bool notify, changed;
+        std::string after;
+    } writes[] = {{"switched on", off, true, true, on},
+                  {"switched off", on, false, true, off},
+                  {"left on", on, true, false, on},
+                  {"left off", off, false, false, off}};
+    for (const auto& write : writes) {
+        SCOPED_TRACE(write.what);
+        ASSERT_TRUE(WriteFileBytes(path_, write.before));
+        programSettings.notify = write.notify;
+        programSettings.notifyChanged = write.changed;
+        SaveConfigFile(Wide(path_).c_str());
+        EXPECT_EQ(ReadFileBytes(path_), write.after);
+    }
+    programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false};
 }
 
 TEST(ConfigRules, PathBesideTheExecutable) {

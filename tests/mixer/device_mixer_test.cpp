@@ -319,6 +319,17 @@ TEST_F(DeviceMixer, ACallSaysWhetherItsDeviceHasGone) {
             EXPECT_EQ(value, 0u);
         }
     }
+    // A line at each new code, none for the second NODRIVER in a row.
+    EXPECT_EQ(output.Text(), "Error #11 getting line info for Headset Mic\r\n"
+                             "Error #11 setting line info for Headset Mic\r\n"
+                             "Error #1 getting line info for Headset Mic\r\n"
+                             "Error #1 setting line info for Headset Mic\r\n"
+                             "Error #6 getting line info for Headset Mic\r\n"
+                             "Error #6 setting line info for Headset Mic\r\n"
+                             "Error #2 getting line info for Headset Mic\r\n"
+                             "Error #2 setting line info for Headset Mic\r\n"
+                             "Error #5 getting line info for Headset Mic\r\n"
+                             "Error #5 setting line info for Headset Mic\r\n");
 
     // Really unplugged: the open handle is dead.
     SimSetFault(1, SIM_FAULT_READ, MMSYSERR_NOERROR);

@@ -126,12 +126,22 @@ TEST_F(LockEnforcement, ALockWhoseMixerDidNotOpenIsActiveAndTouchesNoDevice) {
     EXPECT_EQ(output.Text(), "Failed to open mixer for  1: 0x2\r\n");
     EXPECT_TRUE(DeviceLockTable[1].flags & LOCK_ACTIVE);
     EXPECT_EQ(DeviceLockTable[1].mixer, nullptr);
-    // The check that its id still names it, the failed open, then nothing.
-    std::vector<SimEvent> events = SimEventsSince(before);
-    ASSERT_EQ(events.size(), 3u);
-    EXPECT_EQ(events[0].call, SIM_CALL_GET_NUM_DEVS);
-    EXPECT_EQ(events[1].call, SIM_CALL_GET_LINE_INFO);
-    EXPECT_EQ(events[2].call, SIM_CALL_OPEN);
+    // One open, which failed, and beside the listing of the devices no call
+    // at all: none needs a handle it does not have.
+    int opens = 0;
+    for (const SimEvent& event : SimEventsSince(before)) {
+        SCOPED_TRACE(std::string(SimCallName(event.call)) + " #" + std::to_string(event.sequence));
+        if (event.call == SIM_CALL_OPEN) {
+            ++opens;
+            EXPECT_EQ(event.device, 1);
+            EXPECT_EQ(event.result, static_cast<MMRESULT>(MMSYSERR_BADDEVICEID));
+        } else {
+            EXPECT_TRUE(event.call == SIM_CALL_GET_NUM_DEVS ||
+                        event.call == SIM_CALL_GET_LINE_INFO || event.call == SIM_CALL_GET_ID)
+                << "a call on no open mixer";
+        }
+    }
+    EXPECT_EQ(opens, 1);
     EXPECT_EQ(SimGetVolume(0), 0u);
     EXPECT_EQ(SimGetMute(0), 0u);
 

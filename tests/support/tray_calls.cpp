@@ -17,13 +17,18 @@ std::vector<NotifyIconRecorder::Call> notifyCalls;
 NotifyIconCall passNotifyTo = nullptr;
 
 BOOL WINAPI RecordNotifyIcon(DWORD message, PNOTIFYICONDATAA icon) {
-    NotifyIconRecorder::Call call = {message, {}};
+    NotifyIconRecorder::Call call = {message, {}, FALSE};
     if (icon) {
         size_t size = icon->cbSize < sizeof call.icon ? icon->cbSize : sizeof call.icon;
         memcpy(&call.icon, icon, size);
     }
+    // Kept in call order: the shell's answer may come after a call made
+    // meanwhile by a message this one let in.
+    size_t index = notifyCalls.size();
     notifyCalls.push_back(call);
-    return passNotifyTo(message, icon);
+    BOOL result = passNotifyTo(message, icon);
+    notifyCalls[index].result = result;
+    return result;
 }
 
 HMENU trackedMenu = nullptr;
@@ -56,10 +61,39 @@ std::vector<NotifyIconRecorder::Call> NotifyIconRecorder::Calls() const {
 }
 
 NOTIFYICONDATAA NotifyIconRecorder::LastTold() const {
-    for (auto call = notifyCalls.rbegin(); call != notifyCalls.rend(); ++call)
-        if (call->message == NIM_ADD || call->message == NIM_MODIFY)
-            return call->icon;
-    return NOTIFYICONDATAA();
+    NOTIFYICONDATAA held = {};
+    for (const Call& call : notifyCalls) {
+        if (!call.result)
+            continue;
+        if (call.message == NIM_DELETE) {
+            held = NOTIFYICONDATAA();
+            continue;
+        }
+        if (call.message != NIM_ADD && call.message != NIM_MODIFY)
+            continue;
+        const NOTIFYICONDATAA& told = call.icon;
+        held.cbSize = told.cbSize;
+        held.hWnd = told.hWnd;
+        held.uID = told.uID;
+        if (told.uFlags & NIF_MESSAGE)
+            held.uCallbackMessage = told.uCallbackMessage;
+        if (told.uFlags & NIF_ICON)
+            held.hIcon = told.hIcon;
+        if (told.uFlags & NIF_TIP)
+            memcpy(held.szTip, told.szTip, sizeof held.szTip);
+        held.uFlags |= told.uFlags & (NIF_MESSAGE | NIF_ICON | NIF_TIP);
+    }
+    return held;
+}
+
+std::vector<std::string> NotifyIconRecorder::Balloons() const {
+    std::vector<std::string> texts;
+    for (const Call& call : notifyCalls)
+        if (call.result && (call.icon.uFlags & NIF_INFO) &&
+            (call.message == NIM_ADD || call.message == NIM_MODIFY))
+            texts.push_back(
+                std::string(call.icon.szInfo, strnlen(call.icon.szInfo, sizeof call.icon.szInfo)));
+    return texts;
 }
 
 HMENU TrayMenu() {

@@ -5,16 +5,19 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <string>
 #include <vector>
 
 // While it lives, every Shell_NotifyIconA call of this program's code is
-// recorded (and still carried out), with a copy of the record it passed.
+// recorded (and still carried out), with a copy of the record it passed and
+// what the shell answered.
 class NotifyIconRecorder {
   public:
     struct Call {
         DWORD message;
         // The bytes the record's cbSize names; the rest stays zero.
         NOTIFYICONDATAA icon;
+        BOOL result;
     };
     NotifyIconRecorder();
     ~NotifyIconRecorder();
@@ -24,9 +27,13 @@ class NotifyIconRecorder {
     // False when the import could not be redirected.
     bool Installed() const { return slot_ != nullptr; }
     std::vector<Call> Calls() const;
-    // The record of the last NIM_ADD or NIM_MODIFY, what the shell holds
-    // now if it took it; all zero before any.
+    // What the shell holds now, as the calls it took have told it: of each
+    // NIM_ADD or NIM_MODIFY only the members its flags name (the icon, the
+    // tip, the callback message), and a NIM_DELETE clears it; all zero
+    // before any.
     NOTIFYICONDATAA LastTold() const;
+    // The texts of the balloons the shell took, oldest first.
+    std::vector<std::string> Balloons() const;
 
   private:
     void** slot_ = nullptr;

@@ -299,3 +299,51 @@ TEST_F(DeviceWatch, AFailedCallAloneBringsALockBackToItsDevice) {
     ASSERT_EQ(SimGetDevice(HEADSET, &info), 0);
     EXPECT_EQ(info.openHandles, 1);
 }
+
+// The poll finds a dead handle on every pass until the look. Only the first
+// of those failures counts as a notice: it puts a look that is due off by
+// the settle, and the others add nothing, so that the look comes a settle
+// after it and not at the deadline.
+TEST_F(DeviceWatch, OnlyTheFirstFailedCallSinceTheLastLookCountsAsANotice) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    for (bool noticeFirst : {false, true}) {
+        SCOPED_TRACE(noticeFirst ? "a look due from a notice" : "no look due");
+        LockHeadset();
+        unsigned long long mark = SimLogEnd();
+        if (noticeFirst) {
+            SimAnnounceDeviceChange();
+            // Half the notice's settle.
+            RunLoopFor(DEVICE_SETTLE_MS / 2);
+        }
+        // Unplugged and plugged in again at its place, with no notice.
+        ASSERT_EQ(SimRemoveDevice(HEADSET), 0);
+        ASSERT_EQ(SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535), HEADSET);
+        ASSERT_TRUE(RunLoopUntil([] { return HeadsetHeldAt(HEADSET); }, LOOK_TIMEOUT_MS));
+
+        std::vector<SimEvent> events = SimEventsSince(mark);
+        size_t failed = 0;
+        while (failed < events.size() && !(events[failed].call == SIM_CALL_GET_CONTROL_DETAILS &&
+                                           events[failed].result != MMSYSERR_NOERROR))
+            ++failed;
+        size_t look = 0;
+        while (look < events.size() && events[look].call != SIM_CALL_GET_NUM_DEVS)
+            ++look;
+        ASSERT_LT(failed, events.size()) << "no failed call";
+        ASSERT_LT(failed, look) << "the look came before the failed call: the loop was held up";
+        ASSERT_LT(look, events.size()) << "no look";
+        double ms = static_cast<double>(events[look].time - events[failed].time) * 1000.0 /
+                    static_cast<double>(frequency.QuadPart);
+        printf("the look came %.0f ms after the first failed call\n", ms);
+        EXPECT_GE(ms, DEVICE_SETTLE_MS - 20.0) << "the failure did not count as a notice";
+        EXPECT_LT(ms, (DEVICE_SETTLE_MS + DEVICE_LOOK_DEADLINE_MS) / 2.0)
+            << "the failures after the first put the look off";
+
+        // As at the start, for the other case.
+        ASSERT_TRUE(CloseMainWindow());
+        SimReset();
+        for (const char* name : {"Desk Microphone", "USB Headset Mic", "Line In"})
+            SimAddDevice(name);
+        ASSERT_NE(StartMainWindow(), nullptr);
+    }
+}

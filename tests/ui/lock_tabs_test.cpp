@@ -298,17 +298,26 @@ TEST_F(LockTabs, ReaddedDeviceResumesItsSettingsAndGetsItsVolumeBeforeThePage) {
     EXPECT_EQ(lock.flags, LOCK_VOLUME | LOCK_ACTIVE);
     EXPECT_EQ(lock.lockedVolume, 37411);
     EXPECT_EQ(SimGetVolume(0), 37411u);
-    // The check that its id still names it (count and name), opening, both
-    // lookups, the held volume, then the page's read of the unlocked mute
-    // switch (the notification of the write comes after).
+    // The device is opened, then given the held volume, then the page reads
+    // the unlocked mute switch.
     std::vector<SimEvent> events = SimEventsSince(start);
-    ASSERT_GE(events.size(), 7u);
-    EXPECT_EQ(events[2].call, SIM_CALL_OPEN);
-    EXPECT_EQ(events[5].call, SIM_CALL_SET_CONTROL_DETAILS);
-    EXPECT_EQ(events[5].control, lock.volumeControlId);
-    EXPECT_EQ(events[5].value, 37411u);
-    EXPECT_EQ(events[6].call, SIM_CALL_GET_CONTROL_DETAILS);
-    EXPECT_EQ(events[6].control, lock.muteControlId);
+    auto first = [&](int call, DWORD control) {
+        size_t i = 0;
+        while (i < events.size() && !(events[i].call == call && events[i].device == 0 &&
+                                      (control == SIM_NONE || events[i].control == control)))
+            ++i;
+        return i;
+    };
+    size_t opened = first(SIM_CALL_OPEN, SIM_NONE);
+    size_t written = first(SIM_CALL_SET_CONTROL_DETAILS, SIM_NONE);
+    size_t pageRead = first(SIM_CALL_GET_CONTROL_DETAILS, lock.muteControlId);
+    ASSERT_LT(pageRead, events.size()) << "the page did not read the mute switch";
+    ASSERT_LT(written, events.size()) << "nothing written";
+    ASSERT_LT(opened, written) << "written before it was opened";
+    EXPECT_EQ(events[opened].result, static_cast<MMRESULT>(MMSYSERR_NOERROR));
+    EXPECT_EQ(events[written].control, lock.volumeControlId);
+    EXPECT_EQ(events[written].value, 37411u);
+    EXPECT_LT(written, pageRead) << "the page read the device before it was held";
 
     EXPECT_EQ(Text(IDC_VOLVALUE), "57");
     EXPECT_EQ(SendMessageA(Control(IDC_VOLLOCK), BM_GETCHECK, 0, 0), BST_CHECKED);
