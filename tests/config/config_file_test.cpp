@@ -652,8 +652,8 @@ TEST_F(ConfigFile, FailedSaveIntoAReadOnlyFileIsSilent) {
     EXPECT_TRUE(closer.Boxes().empty());
 }
 
-// The balloon's setting: off unless the file says "true", read at every
-// load whatever was set before; written only once the user switched it, as
+// The balloon's setting: off unless the file says "true", read at the
+// start whatever was set before; written only once the user switched it, as
 // "true" while on and not at all while off.
 TEST_F(ConfigFile, NotifyIsReadBackAtTheLoadAndWrittenOnlyWhileOn) {
     const struct {
@@ -669,7 +669,7 @@ TEST_F(ConfigFile, NotifyIsReadBackAtTheLoadAndWrittenOnlyWhileOn) {
         ASSERT_TRUE(WriteFileBytes(path_, std::string(DEFAULT_CONFIG_TEXT) + read.line));
         programSettings.notify = !read.notify;
         programSettings.notifyChanged = true;
-        Load();
+        ReadProgramSettings(Wide(path_).c_str());
         EXPECT_EQ(programSettings.notify, read.notify);
         EXPECT_FALSE(programSettings.notifyChanged);
     }
