@@ -130,16 +130,21 @@ TEST_F(DeviceJourney, AWaitingLockTakesHoldWhenItsDeviceConnects) {
     EXPECT_EQ(SendMessageA(main.slider, TBM_GETPOS, 0, 0), 60);
     EXPECT_TRUE(IsChecked(main.muted));
 
+    // Plugged in at full volume, as the system does it, and told: the clock
+    // starts before the device is there.
     unsigned long long mark = SimLogEnd();
-    ASSERT_TRUE(Plug(LATE_HEADSET));
     DWORD plugged = GetTickCount();
+    ASSERT_EQ(SimInsertDeviceWithVolume(SimDeviceCount(), LATE_HEADSET, 65535), 1);
+    SimAnnounceDeviceChange();
     ASSERT_TRUE(WaitUntil(
         [&] { return SimGetVolume(1) == DWORD(PercentToLevel(60)) && SimGetMute(1) != 0; }));
     DWORD took = GetTickCount() - plugged;
     printf("held %lu ms after the plug (goal %lu ms)\n", took, HOLD_GOAL_MS);
     EXPECT_LE(took, HOLD_GOAL_MS) << "beyond the goal";
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(notice); }));
-    EXPECT_TRUE(HasLine(kestrune, "Device connected: Bluetooth Headset"));
+    // The output is read on another thread: the line may come a moment later.
+    EXPECT_TRUE(WaitUntil([&] { return HasLine(kestrune, "Device connected: Bluetooth Headset"); }))
+        << kestrune.Output();
     EXPECT_EQ(OpenHandles(1), 1);
     for (const SimEvent& event : SimWritesSince(mark, kestrune.Id()))
         EXPECT_EQ(event.device, 1) << "a write to the desk microphone";

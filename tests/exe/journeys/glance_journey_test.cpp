@@ -9,12 +9,14 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "config/program_settings.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_windows.h"
+#include "tests/support/sim_log.h"
 
 namespace {
 
@@ -113,13 +115,62 @@ std::string TipUntil(const std::string& expected) {
     return said;
 }
 
-// Whether any tooltip of the tray shows this text now: a balloon.
-bool BalloonShows(const std::string& text) {
-    for (HWND tip : TrayTooltips())
-        if (ShownText(tip) == text)
-            return true;
-    return false;
-}
+// The balloons the tray shows from its creation on, each time one comes
+// into sight: a text of the tray's tooltips that is not the icon's tip.
+// Balloons in sight when it is made are not counted.
+class BalloonWatch {
+  public:
+    struct Shown {
+        std::string text;
+        DWORD lookBefore; // when the look before the one that saw it began
+        DWORD seenAt;     // when the look that saw it ended
+    };
+    BalloonWatch() {
+        Look();
+        shown_.clear();
+    }
+    void Look() {
+        DWORD start = GetTickCount();
+        std::vector<std::string> visible;
+        for (HWND tip : TrayTooltips()) {
+            std::string text = ShownText(tip);
+            if (text.empty() || text.rfind(KESTRUNE_PRODUCT, 0) == 0)
+                continue;
+            visible.push_back(text);
+            if (std::find(visible_.begin(), visible_.end(), text) == visible_.end())
+                shown_.push_back({text, lastLook_, GetTickCount()});
+        }
+        visible_ = visible;
+        lastLook_ = start;
+    }
+    // Looks until the balloon with this text has come.
+    bool WaitFor(const std::string& text, int timeoutMs) {
+        return WaitUntil(
+            [&] {
+                Look();
+                return Find(text) != nullptr;
+            },
+            timeoutMs, [] { Sleep(LOOK_PAUSE_MS); });
+    }
+    const Shown* Find(const std::string& text) const {
+        for (const Shown& shown : shown_)
+            if (shown.text == text)
+                return &shown;
+        return nullptr;
+    }
+    std::vector<std::string> Texts() const {
+        std::vector<std::string> texts;
+        for (const Shown& shown : shown_)
+            texts.push_back(shown.text);
+        return texts;
+    }
+
+  private:
+    static const DWORD LOOK_PAUSE_MS = 50;
+    std::vector<Shown> shown_;
+    std::vector<std::string> visible_;
+    DWORD lastLook_ = 0;
+};
 
 // The colours of the icon's picture (tools/make-icon.py) as the screen
 // shows them: the padlock's body, in both variants, and the red stroke of
@@ -150,6 +201,23 @@ IconLook TrayIconLook() {
 bool TrayShowsMutedIcon(bool muted) {
     IconLook look = TrayIconLook();
     return look.yellow > 0 && (look.red > 0) == muted;
+}
+
+// A config text with one more line in section "default", after the count.
+std::string WithDefaultLine(const std::string& config, const std::string& line) {
+    size_t end = config.find("\r\n", config.find("configuredLocks=")) + 2;
+    return config.substr(0, end) + line + "\r\n" + config.substr(end);
+}
+
+// The values the program wrote to the mute control of a device since a mark.
+std::vector<DWORD> MuteWritesSince(unsigned long long mark, DWORD processId, int device) {
+    SimDeviceInfo info = {};
+    SimGetDevice(device, &info);
+    std::vector<DWORD> values;
+    for (const SimEvent& event : SimWritesSince(mark, processId))
+        if (event.device == device && event.control == info.muteId)
+            values.push_back(event.value);
+    return values;
 }
 
 bool SetFromOutside(int device, const char* control, int value) {
@@ -283,14 +351,11 @@ TEST_F(GlanceJourney, TheKeyMutesAndUnmutesEveryMuteLockedDeviceAndNothingElse) 
     EXPECT_TRUE(WaitUntil([] { return TrayShowsMutedIcon(false); }))
         << TrayIconLook().yellow << " " << TrayIconLook().red;
 
-    // Saved as any change is.
+    // Saved as any change is: the headset, loaded muted, is saved unmuted.
     Close();
-    EXPECT_EQ(ReadFileBytes(config_).find("muteHotkey"), std::string::npos);
-    std::string saved = ReadFileBytes(config_);
-    EXPECT_NE(saved.find("[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=false\r\n"
-                         "volume=100\r\nmuteEnabled=true\r\nmute=false"),
-              std::string::npos)
-        << saved;
+    EXPECT_EQ(ReadFileBytes(config_), ConfigText({{DESK_MIC, false, 100, true, false},
+                                                  {HEADSET_MIC, false, 100, true, false},
+                                                  {LINE_IN, true, 50, false, false}}));
 }
 
 TEST_F(GlanceJourney, TheKeyChosenInItsWindowIsSavedAndComesBackANewFileStaysAsItWas) {
@@ -326,27 +391,35 @@ TEST_F(GlanceJourney, TheKeyChosenInItsWindowIsSavedAndComesBackANewFileStaysAsI
     ClickControl(GetDlgItem(dialog, IDOK));
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(dialog); }));
 
-    // The new key works, the old one no longer does.
+    // The new key works, the old one no longer does: both pressed, in turn,
+    // and once the new one has muted and the window has answered since, the
+    // device was written once, as for one press.
     Focus();
+    unsigned long long pressed = SimLogEnd();
     PressChord({VK_CONTROL, VK_MENU, VK_SHIFT}, 'M');
-    Sleep(500);
-    EXPECT_EQ(SimGetMute(0), 0u);
     PressChord({VK_CONTROL, VK_MENU}, 'K');
     EXPECT_TRUE(WaitUntil([] { return SimGetMute(0) != 0; }));
+    ASSERT_TRUE(LoopPassesGoneBy(window_));
+    EXPECT_EQ(MuteWritesSince(pressed, kestrune_.Id(), 0), std::vector<DWORD>{1})
+        << "the old key toggled too";
     Close();
     std::string saved = ReadFileBytes(config_);
     EXPECT_NE(saved.find("muteHotkey=" + std::to_string(chosen) + "\r\n"), std::string::npos)
         << saved;
 
-    // At the next start the key is the one chosen.
+    // At the next start the key is the one chosen: the lock holds the mic
+    // muted as saved, and the key unmutes it.
     SimSetMute(0, 0);
     Start();
+    ASSERT_TRUE(WaitUntil([] { return SimGetMute(0) != 0; })) << "not held muted";
     Focus();
     PressChord({VK_CONTROL, VK_MENU}, 'K');
-    EXPECT_TRUE(WaitUntil([] { return SimGetMute(0) == 0; })) << "held muted, then unmuted";
+    EXPECT_TRUE(WaitUntil([] { return SimGetMute(0) == 0; })) << "the key chosen did not unmute";
+    // A run that did not change the key leaves it in the file as it was.
     Close();
-    EXPECT_NE(ReadFileBytes(config_).find("muteHotkey=" + std::to_string(chosen) + "\r\n"),
-              std::string::npos);
+    EXPECT_EQ(ReadFileBytes(config_),
+              WithDefaultLine(ConfigText({{DESK_MIC, false, 100, true, false}}),
+                              "muteHotkey=" + std::to_string(chosen)));
 }
 
 TEST_F(GlanceJourney, AKeyAnotherProgramHoldsIsReportedOnceWithoutABox) {
@@ -376,10 +449,10 @@ TEST_F(GlanceJourney, ABalloonTellsOfAnUndoneChangeAtMostOnceAMinuteWithTheCount
     PressKey(VK_RETURN);
     Sleep(300);
 
-    DWORD first = GetTickCount();
+    BalloonWatch balloons;
     ASSERT_TRUE(SetFromOutside(0, "volume", 65535));
-    EXPECT_TRUE(WaitUntil(
-        [] { return BalloonShows("Desk Microphone was changed to 100 %; set back to 60 %"); }));
+    const char told[] = "Desk Microphone was changed to 100 %; set back to 60 %";
+    EXPECT_TRUE(balloons.WaitFor(told, REACT_TIMEOUT_MS));
     EXPECT_TRUE(WaitUntil([&] { return Undone().rfind("Undone: 1 change, last at ", 0) == 0; }))
         << Undone();
 
@@ -392,18 +465,57 @@ TEST_F(GlanceJourney, ABalloonTellsOfAnUndoneChangeAtMostOnceAMinuteWithTheCount
     const char counted[] =
         "Desk Microphone was changed to 20 %; set back to 60 % (set back 2 times in the last "
         "minute)";
-    // Not before the minute is over, and then with the count.
-    while (GetTickCount() - first < MINUTE_MS - 2000) {
-        ASSERT_FALSE(BalloonShows(counted)) << "within the minute";
-        Sleep(500);
+    // No other balloon until the minute since the first is over, then the
+    // one with the count.
+    EXPECT_TRUE(balloons.WaitFor(counted, MINUTE_MS + 10000));
+    EXPECT_EQ(balloons.Texts(), (std::vector<std::string>{told, counted}));
+    const BalloonWatch::Shown* first = balloons.Find(told);
+    const BalloonWatch::Shown* next = balloons.Find(counted);
+    if (first && next) {
+        // At most this long between the two showing; the program times its
+        // minute from just before the first one.
+        printf("the second balloon came at most %lu ms after the first\n",
+               next->seenAt - first->lookBefore);
+        EXPECT_GE(next->seenAt - first->lookBefore, MINUTE_MS - 100);
     }
-    EXPECT_TRUE(WaitUntil([&] { return BalloonShows(counted); }, 10000));
-    EXPECT_GE(GetTickCount() - first, MINUTE_MS - 100);
 
     Close();
     EXPECT_NE(ReadFileBytes(config_).find("[default]\r\nconfiguredLocks=1\r\nnotify=true\r\n"),
               std::string::npos)
         << ReadFileBytes(config_);
+}
+
+// Off until it is switched on: in a start whose file has no notify line a
+// change is not told, and the first one after switching it on is, at once
+// (it was not counted into a minute). The switch is saved, read back at
+// the next start, and switched off it leaves the file.
+TEST_F(GlanceJourney, TheBalloonIsOffByDefaultItsSwitchIsReadBackAndOffLeavesTheFile) {
+    const std::string config = ConfigText({{DESK_MIC, true, 60, false, false}});
+    Start(config);
+    BalloonWatch balloons;
+    ASSERT_TRUE(SetFromOutside(0, "volume", 65535));
+    ASSERT_TRUE(WaitUntil([&] { return Undone().rfind("Undone: 1 change, last at ", 0) == 0; }))
+        << Undone();
+    // The command that the menu item sends.
+    PostMessageA(window_, WM_COMMAND, IDM_NOTIFY, 0);
+    ASSERT_TRUE(LoopPassesGoneBy(window_));
+    ASSERT_TRUE(SetFromOutside(0, "volume", 13107));
+    const char second[] = "Desk Microphone was changed to 20 %; set back to 60 %";
+    EXPECT_TRUE(balloons.WaitFor(second, REACT_TIMEOUT_MS)) << "not told at once";
+    EXPECT_EQ(balloons.Texts(), std::vector<std::string>{second});
+    Close();
+    EXPECT_EQ(ReadFileBytes(config_), WithDefaultLine(config, "notify=true"));
+
+    Start();
+    BalloonWatch readBack;
+    ASSERT_TRUE(SetFromOutside(0, "volume", 65535));
+    EXPECT_TRUE(readBack.WaitFor("Desk Microphone was changed to 100 %; set back to 60 %",
+                                 REACT_TIMEOUT_MS))
+        << "notify=true was not read";
+    PostMessageA(window_, WM_COMMAND, IDM_NOTIFY, 0);
+    ASSERT_TRUE(LoopPassesGoneBy(window_));
+    Close();
+    EXPECT_EQ(ReadFileBytes(config_), config);
 }
 
 } // namespace

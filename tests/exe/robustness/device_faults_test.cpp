@@ -33,32 +33,6 @@ const LockSettings LOCKS[] = {
 const int DESK = 0, HEADSET = 1, BROKEN = 2;
 const int LOCK_COUNT = sizeof LOCKS / sizeof LOCKS[0];
 
-std::string Hex(unsigned long value) {
-    char text[16];
-    snprintf(text, sizeof text, "%lX", value);
-    return text;
-}
-
-// The diagnostic line the program owes for one failed call.
-std::string LineFor(const SimEvent& event) {
-    std::string name = event.device >= 0 && event.device < LOCK_COUNT
-                           ? LOCKS[event.device].deviceName
-                           : std::string("?");
-    std::string code = std::to_string(event.result);
-    switch (event.call) {
-    case SIM_CALL_OPEN:
-        return "Failed to open mixer for  " + std::to_string(event.device) + ": 0x" +
-               Hex(event.result);
-    case SIM_CALL_GET_LINE_CONTROLS:
-        return "Error #" + code + " getting " + name +
-               (event.value == MIXERCONTROL_CONTROLTYPE_VOLUME ? " volume control!"
-                                                               : " mute control!");
-    case SIM_CALL_GET_CONTROL_DETAILS: return "Error #" + code + " getting line info for " + name;
-    case SIM_CALL_SET_CONTROL_DETAILS: return "Error #" + code + " setting line info for " + name;
-    default: return "unexpected failed call " + std::string(SimCallName(event.call));
-    }
-}
-
 bool IsFailureLine(const std::string& line) {
     return line.rfind("Error #", 0) == 0 || line.rfind("Failed to open mixer", 0) == 0;
 }
@@ -199,39 +173,27 @@ TEST_F(DeviceFaults, OneLinePerFailedCallAndNoCallsWithoutAnOpenMixer) {
     EXPECT_EQ(status, 0u);
     Collect();
 
-    // One line per failed lookup, in the order of the calls; opens, reads
-    // and writes that keep failing the same way on a device write one line
-    // per run: at the first failure, and again after a success of that call
-    // (or a new open of the device) or with another code. A failed open
-    // counts as a failed read (it is retried while the device is there).
-    std::vector<std::string> expected, written;
+    // Each fault put in gives one line, however often its calls failed: the
+    // broken device's open at the start (and its retries), the desk's
+    // reads, the headset's writes, and the headset's open when its lock was
+    // made again (and its retries).
     int failedReads = 0, failedWrites = 0;
-    MMRESULT lastRead[SIM_MAX_DEVICES] = {}, lastWrite[SIM_MAX_DEVICES] = {};
     for (const SimEvent& event : events_) {
-        if (event.call == SIM_CALL_CLOSE || event.device < 0 || event.device >= SIM_MAX_DEVICES)
-            continue;
-        bool report = event.result != MMSYSERR_NOERROR;
-        if (event.call == SIM_CALL_OPEN && event.result == MMSYSERR_NOERROR)
-            lastRead[event.device] = lastWrite[event.device] = MMSYSERR_NOERROR;
-        bool readOrOpen = event.call == SIM_CALL_GET_CONTROL_DETAILS || event.call == SIM_CALL_OPEN;
-        MMRESULT* last = readOrOpen                                   ? &lastRead[event.device]
-                         : event.call == SIM_CALL_SET_CONTROL_DETAILS ? &lastWrite[event.device]
-                                                                      : nullptr;
-        if (last) {
-            report = report && event.result != *last;
-            *last = event.result;
-        }
-        if (report)
-            expected.push_back(LineFor(event));
         failedReads += event.call == SIM_CALL_GET_CONTROL_DETAILS && event.result;
         failedWrites += event.call == SIM_CALL_SET_CONTROL_DETAILS && event.result;
     }
+    std::vector<std::string> written;
     for (const std::string& line : OutputLines(kestrune_.Output()))
         if (IsFailureLine(line))
             written.push_back(line);
-    EXPECT_GT(failedReads, 0);
-    EXPECT_GT(failedWrites, 0);
-    EXPECT_EQ(written, expected);
+    EXPECT_GE(failedReads, FAULT_PASSES);
+    EXPECT_GE(failedWrites, FAULT_PASSES);
+    EXPECT_EQ(written, (std::vector<std::string>{
+                           "Failed to open mixer for  2: 0x2",
+                           "Error #11 getting line info for Desk Microphone",
+                           "Error #5 setting line info for Headset Mic",
+                           "Failed to open mixer for  1: 0x4",
+                       }));
     printf("%d failed reads, %d failed writes, %zu failure lines\n", failedReads, failedWrites,
            written.size());
 
