@@ -105,8 +105,10 @@ DWORD PollAtPace() {
 } // namespace
 
 // Every pass drains the queue, then holds the mute switches if the poll is
-// due, so a mute change is caught even when no message reports it. The wait
-// that follows lasts until the next poll, timed from a monotonic clock, not
+// due, so a mute change is caught even when no message reports it. The drain
+// ends when the poll is due, whatever keeps coming: a program that posts to
+// this window without pause must not hold the poll off. The wait that
+// follows lasts until the next poll, timed from a monotonic clock, not
 // from the system timer: a program that raises the timer to 1 ms must not
 // make the loop wake a thousand times a second. With no active lock there is
 // no poll and the loop waits for messages only. A message ends the wait at
@@ -115,6 +117,8 @@ DWORD PollAtPace() {
 bool RunLoopPass(int* exitCode, DWORD maxWaitMs) {
     MSG message = {};
     bool quit = false;
+    long long pace = loopPace.ticksPerSecond * MUTE_POLL_PACE_MS / 1000;
+    long long drainStart = CounterNow();
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             quit = true;
@@ -122,6 +126,8 @@ bool RunLoopPass(int* exitCode, DWORD maxWaitMs) {
         }
         TranslateMessage(&message);
         DispatchMessageA(&message);
+        if (CounterNow() >= DrainDeadline(loopPace.schedule, drainStart, pace))
+            break;
     }
     DWORD wait = PollAtPace();
     // After WM_QUIT nothing may come to end a wait.

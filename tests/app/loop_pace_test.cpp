@@ -17,6 +17,7 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/message_stream.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_log.h"
 
@@ -32,18 +33,22 @@ TEST(LoopPace, PollsAtThePaceOnlyWhileALockIsActiveAndWaitsUntilTheNextPoll) {
         long long now;
         bool polls;
         DWORD waitMs;
+        // Until when the next pass's drain, begun 5 ticks later, may go on.
+        long long drainUntil;
     };
     const Step steps[] = {
-        {0, 1000, false, INFINITE}, // no lock: no poll, a wait for messages only
-        {1, 1010, true, 15},        // a lock became active: polled at once
-        {1, 1150, false, 1},        // 10 ticks (1 ms) before the poll
-        {1, 1159, false, 1},        // a part of a millisecond is waited out in full
-        {1, 1160, true, 15},        // due: polled, the next one a pace later
-        {2, 1170, true, 15},        // a second lock: polled at once
-        {1, 1200, false, 12},       // a lock ended: the pace goes on
-        {1, 1400, true, 15},        // long past due: polled, one pace from now
-        {0, 1410, false, INFINITE}, // the last lock ended: no poll scheduled
-        {1, 1420, true, 15},        // a lock again: polled at once
+        // No lock: no poll, a wait for messages only; a drain lasts a pace.
+        {0, 1000, false, INFINITE, 1155},
+        {1, 1010, true, 15, 1160},  // a lock became active: polled at once
+        {1, 1150, false, 1, 1160},  // 10 ticks (1 ms) before the poll
+        {1, 1159, false, 1, 1160},  // a part of a millisecond is waited out in full
+        {1, 1160, true, 15, 1310},  // due: polled, the next one a pace later
+        {2, 1170, true, 15, 1320},  // a second lock: polled at once
+        {1, 1200, false, 12, 1320}, // a lock ended: the pace goes on
+        {1, 1400, true, 15, 1550},  // long past due: polled, one pace from now
+        // The last lock ended: no poll scheduled.
+        {0, 1410, false, INFINITE, 1565},
+        {1, 1420, true, 15, 1570}, // a lock again: polled at once
     };
     PollSchedule schedule = {};
     for (const Step& step : steps) {
@@ -52,6 +57,7 @@ TEST(LoopPace, PollsAtThePaceOnlyWhileALockIsActiveAndWaitsUntilTheNextPoll) {
         EXPECT_EQ(polls, step.polls);
         RecordPass(schedule, step.locks, polls, step.now, PACE_TICKS);
         EXPECT_EQ(WaitBeforePollMs(schedule, step.now, TICKS_PER_SECOND), step.waitMs);
+        EXPECT_EQ(DrainDeadline(schedule, step.now + 5, PACE_TICKS), step.drainUntil);
     }
 }
 
@@ -111,15 +117,21 @@ void WaitForQuiet() {
 int PassesInASecond() {
     WaitForQuiet();
     std::atomic<bool> over(false);
-    std::thread waker([&over] {
-        Sleep(SECOND_MS);
+    DWORD start = GetTickCount();
+    // Started after the clock: its first message comes when the second is
+    // over, not a second after some earlier moment.
+    std::thread waker([&over, start] {
         while (!over) {
+            DWORD elapsed = GetTickCount() - start;
+            if (elapsed < static_cast<DWORD>(SECOND_MS)) {
+                Sleep(SECOND_MS - elapsed);
+                continue;
+            }
             PostMessageA(mainWindow, WM_NULL, 0, 0);
             Sleep(100);
         }
     });
     int passes = 0, exitCode = 0;
-    DWORD start = GetTickCount();
     while (GetTickCount() - start < static_cast<DWORD>(SECOND_MS)) {
         RunLoopPass(&exitCode);
         ++passes;
@@ -173,6 +185,85 @@ TEST_F(LoopPasses, WithLocksTheLoopWakesOnlyAtThePace) {
         EXPECT_LE(shortGaps, reads.size() / 10);
     }
     EXPECT_TRUE(SimWritesSince(before).empty());
+}
+
+// The slowest poll still counted as at its pace, in polls a second: a poll
+// held off by the queue makes far fewer.
+const double FEWEST_POLLS = 30;
+// A stream the loop keeps up with: each message wakes a pass of its own. And
+// one it cannot: a backlog that the stream keeps from ever emptying.
+const int MODERATE_STREAM = 1000;
+const int BUSY_STREAM = 10000, BUSY_BACKLOG = 10000;
+
+double PerSecond(long long ticks) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(ticks) / frequency.QuadPart;
+}
+
+long long CounterNow() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// The program's polls of device 0 a second between two counter values.
+double PollsPerSecond(unsigned long long from, long long first, long long last) {
+    int reads = 0;
+    for (long long time : ReadTimes(from, 0))
+        reads += time >= first && time <= last;
+    return reads / PerSecond(last - first);
+}
+
+// Whether the program wrote the held (muted) state back to device 0 after
+// `changed` and before `last`.
+bool RestoredBetween(unsigned long long from, long long changed, long long last) {
+    for (const SimEvent& e : SimWritesSince(from, GetCurrentProcessId()))
+        if (e.device == 0 && e.value == MUTED && e.time > changed && e.time < last)
+            return true;
+    return false;
+}
+
+// A program that keeps posting to the window: whether the loop keeps up
+// with it or not, the poll keeps its pace, neither once a pass (a pass for
+// every message) nor held off until the queue is empty. A silent unmute is
+// undone while the stream still runs.
+TEST_F(LoopPasses, WhileMessagesStreamInThePollKeepsItsPace) {
+    LockAllMuted();
+    const struct {
+        const char* what;
+        int perSecond, backlog;
+    } streams[] = {
+        {"a pass for each message", MODERATE_STREAM, 0},
+        {"a queue that never empties", BUSY_STREAM, BUSY_BACKLOG},
+    };
+    for (const auto& s : streams) {
+        SCOPED_TRACE(s.what);
+        WaitForQuiet();
+        unsigned long long before = SimLogEnd();
+        MessageStream stream(mainWindow, s.perSecond, SECOND_MS, s.backlog);
+        long long changed = 0;
+        int exitCode = 0;
+        // Bounded by the stream: a loop that never gets out of its drain is
+        // let out once the stream ends.
+        while (!stream.Over()) {
+            if (!changed && stream.Began() && PerSecond(CounterNow() - stream.Began()) > 0.5) {
+                SimSetMute(0, 0);
+                changed = CounterNow();
+            }
+            RunLoopPass(&exitCode);
+        }
+        double polls = PollsPerSecond(before, stream.Began(), stream.Ended());
+        printf("%s: %.0f polls a second, %lld messages posted (%.0f a second)\n", s.what, polls,
+               stream.Posted(), stream.Rate());
+        EXPECT_GE(polls, FEWEST_POLLS) << "the poll was held off";
+        EXPECT_LE(polls, MOST_PASSES) << "a poll on every pass";
+        EXPECT_TRUE(changed && RestoredBetween(before, changed, stream.Ended()))
+            << "the silent unmute stayed while the stream ran";
+        // What the stream left in the queue, before the next one.
+        RunLoopUntil([] { return SimGetMute(0) == MUTED; }, HANDLED_TIMEOUT_MS);
+    }
+    WaitForQuiet();
 }
 
 // Each of a few outside mute changes is paired with the program's write
