@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,14 +13,18 @@
 #include "app/loop_pace.h"
 #include "app/program.h"
 #include "core/device_lock.h"
+#include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "mixer/lock_enforcement.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/message_boxes.h"
 #include "tests/support/message_stream.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_log.h"
+#include "ui/controls.h"
+#include "ui/tray_icon.h"
 
 namespace {
 
@@ -264,6 +269,114 @@ TEST_F(LoopPasses, WhileMessagesStreamInThePollKeepsItsPace) {
         RunLoopUntil([] { return SimGetMute(0) == MUTED; }, HANDLED_TIMEOUT_MS);
     }
     WaitForQuiet();
+}
+
+// The modal loops that run instead of the main loop: a message box and the
+// tray menu, each opened on this thread and ended from another.
+enum ModalLoop { MESSAGE_BOX, TRAY_MENU };
+const char MENU_CLASS[] = "#32768";
+const int MODAL_TIMEOUT_MS = 5000;
+
+// While the modal loop runs: the span measured, and the moment of a silent
+// unmute in its middle (counter values).
+struct ModalSpan {
+    long long began = 0, ended = 0, changed = 0;
+};
+
+// Opens the modal loop on this thread; another thread waits for its window,
+// keeps it open for a second (with a message stream when perSecond is not
+// 0), unmutes device 0 silently half-way, then ends the loop.
+ModalSpan RunModalLoop(ModalLoop loop, int perSecond, int backlog) {
+    ModalSpan span;
+    std::thread closer([&] {
+        const char* className = loop == MESSAGE_BOX ? MESSAGE_BOX_CLASS : MENU_CLASS;
+        HWND window = WaitForTopWindow(GetCurrentProcessId(), className, MODAL_TIMEOUT_MS);
+        if (!window)
+            return;
+        span.began = CounterNow();
+        {
+            std::unique_ptr<MessageStream> stream;
+            if (perSecond)
+                stream.reset(new MessageStream(mainWindow, perSecond, SECOND_MS, backlog));
+            Sleep(SECOND_MS / 2);
+            SimSetMute(0, 0);
+            span.changed = CounterNow();
+            Sleep(SECOND_MS / 2);
+            span.ended = CounterNow();
+        }
+        // Queued behind what the stream left: the loop ends once it has
+        // taken all of it.
+        if (loop == MESSAGE_BOX)
+            PostMessageA(window, WM_COMMAND, IDOK, 0);
+        else
+            PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    if (loop == MESSAGE_BOX)
+        PollingMessageBox(mainWindow, "A box", "Kestrune", MB_OK);
+    else
+        SendMessageA(mainWindow, WM_TRAYICON, TRAY_ICON_ID, WM_RBUTTONDOWN);
+    closer.join();
+    return span;
+}
+
+TEST_F(LoopPasses, InAModalLoopThePollKeepsItsPaceWhateverComes) {
+    LockAllMuted();
+    const struct {
+        const char* what;
+        ModalLoop loop;
+        int perSecond, backlog;
+    } cases[] = {
+        {"a box", MESSAGE_BOX, 0, 0},
+        {"a box, messages streaming", MESSAGE_BOX, BUSY_STREAM, BUSY_BACKLOG},
+        {"the tray menu", TRAY_MENU, 0, 0},
+        {"the tray menu, messages streaming", TRAY_MENU, BUSY_STREAM, BUSY_BACKLOG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitForQuiet();
+        unsigned long long before = SimLogEnd();
+        ModalSpan span = RunModalLoop(c.loop, c.perSecond, c.backlog);
+        ASSERT_NE(span.ended, 0) << "the modal loop did not open";
+        EXPECT_FALSE(InModalLoop());
+        double polls = PollsPerSecond(before, span.began, span.ended);
+        printf("%s: %.0f polls a second\n", c.what, polls);
+        EXPECT_GE(polls, FEWEST_POLLS) << "the poll was held off";
+        EXPECT_LE(polls, MOST_PASSES) << "the poll ran more often than its pace";
+        EXPECT_TRUE(RestoredBetween(before, span.changed, span.ended))
+            << "the silent unmute stayed while the modal loop ran";
+        RunLoopUntil([] { return SimGetMute(0) == MUTED; }, HANDLED_TIMEOUT_MS);
+    }
+    WaitForQuiet();
+}
+
+// Timer messages that this thread takes, counted by a hook of the test's own.
+struct {
+    HHOOK hook;
+    int timers;
+} timerCount = {};
+
+LRESULT CALLBACK CountTimers(int code, WPARAM removal, LPARAM lParam) {
+    const MSG* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && removal == PM_REMOVE && message->message == WM_TIMER)
+        ++timerCount.timers;
+    return CallNextHookEx(timerCount.hook, code, removal, lParam);
+}
+
+// With no lock there is nothing to poll: a box or the menu left open wakes
+// the program for nothing at all.
+TEST_F(LoopPasses, AModalLoopWithoutALockWakesNothing) {
+    for (ModalLoop loop : {MESSAGE_BOX, TRAY_MENU}) {
+        SCOPED_TRACE(loop == MESSAGE_BOX ? "a box" : "the tray menu");
+        WaitForQuiet();
+        timerCount.timers = 0;
+        timerCount.hook =
+            SetWindowsHookExA(WH_GETMESSAGE, CountTimers, nullptr, GetCurrentThreadId());
+        ASSERT_NE(timerCount.hook, nullptr);
+        ModalSpan span = RunModalLoop(loop, 0, 0);
+        UnhookWindowsHookEx(timerCount.hook);
+        ASSERT_NE(span.ended, 0) << "the modal loop did not open";
+        EXPECT_EQ(timerCount.timers, 0) << "timer ticks in a second";
+    }
 }
 
 // Each of a few outside mute changes is paired with the program's write
