@@ -68,6 +68,12 @@ class DeviceWatch : public ::testing::Test {
     }
     void TearDown() override { EXPECT_TRUE(CloseMainWindow()); }
 
+    // As at the start, for the next case of a table.
+    void StartAgain() {
+        ASSERT_TRUE(CloseMainWindow());
+        SetUp();
+    }
+
     // A lock on the headset at 70 %, held muted, its page shown.
     void LockHeadset() {
         DeviceLock& headset = DeviceLockTable[HEADSET];
@@ -252,35 +258,39 @@ TEST_F(DeviceWatch, TheSecondLookTakesOverWhatSettledLate) {
         EXPECT_TRUE(RunLoopUntil([&] { return HeadsetHeldAt(back); }, DEVICE_RECHECK_MS + 1000))
             << "not taken over by the second look";
         EXPECT_FALSE(NoticeShown());
-        // As at the start, for the other case.
-        ASSERT_TRUE(CloseMainWindow());
-        SimReset();
-        for (const char* name : {"Desk Microphone", "USB Headset Mic", "Line In"})
-            SimAddDevice(name);
-        ASSERT_NE(StartMainWindow(), nullptr);
+        StartAgain();
     }
 }
 
-// A device whose open fails (a driver still starting) leaves its lock not
-// held: the tab and the page say so, and it is tried again, with no further
-// notice, until it opens.
+// A device whose open fails leaves its lock not held: the tab and the page
+// say so (not that it is unplugged), and it is tried again, with no further
+// notice, until it opens. So with a driver still starting, and with one that
+// answers as a gone device would while it is listed.
 TEST_F(DeviceWatch, AnOpenThatFailsIsTriedAgainWithoutANotice) {
-    UnplugLockedHeadset();
-    int back = SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535);
-    SimSetFault(back, SIM_FAULT_OPEN, MMSYSERR_NOTENABLED);
-    SimAnnounceDeviceChange();
-    ASSERT_TRUE(
-        RunLoopUntil([] { return IsConnected(DeviceLockTable[HEADSET]); }, LOOK_TIMEOUT_MS));
-    EXPECT_TRUE(NoticeShown());
-    EXPECT_EQ(Text(IDC_NOTCONNECTED), "Device does not answer yet: the\nlock holds once it does.");
+    for (MMRESULT code : {MMSYSERR_NOTENABLED, MMSYSERR_BADDEVICEID}) {
+        SCOPED_TRACE(code);
+        UnplugLockedHeadset();
+        int back = SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535);
+        SimSetFault(back, SIM_FAULT_OPEN, code);
+        SimAnnounceDeviceChange();
+        ASSERT_TRUE(
+            RunLoopUntil([] { return IsConnected(DeviceLockTable[HEADSET]); }, LOOK_TIMEOUT_MS));
+        EXPECT_TRUE(NoticeShown());
+        EXPECT_EQ(Text(IDC_NOTCONNECTED),
+                  "Device does not answer yet: the\nlock holds once it does.");
 
-    RunLoopFor(DEVICE_RECHECK_MS + 500);
-    SimSetFault(back, SIM_FAULT_OPEN, 0);
-    DWORD cleared = GetTickCount();
-    EXPECT_TRUE(RunLoopUntil([&] { return HeadsetHeldAt(back); }, DEVICE_RETRY_MS + 1000))
-        << "not tried again";
-    printf("held %lu ms after the device answered\n", GetTickCount() - cleared);
-    EXPECT_TRUE(RunLoopUntil([] { return !NoticeShown(); }, 500));
+        RunLoopFor(DEVICE_RECHECK_MS + 500);
+        EXPECT_TRUE(IsConnected(DeviceLockTable[HEADSET]));
+        EXPECT_EQ(Text(IDC_NOTCONNECTED),
+                  "Device does not answer yet: the\nlock holds once it does.");
+        SimSetFault(back, SIM_FAULT_OPEN, 0);
+        DWORD cleared = GetTickCount();
+        EXPECT_TRUE(RunLoopUntil([&] { return HeadsetHeldAt(back); }, DEVICE_RETRY_MS + 1000))
+            << "not tried again";
+        printf("held %lu ms after the device answered\n", GetTickCount() - cleared);
+        EXPECT_TRUE(RunLoopUntil([] { return !NoticeShown(); }, 500));
+        StartAgain();
+    }
 }
 
 // Unplugged and plugged in again at its place with no notice from the
