@@ -213,6 +213,7 @@ MessageResult OnTimer(HWND window, UINT_PTR timer) {
     case DEVICE_SETTLE_TIMER: OnDeviceSettleTimer(window); break;
     case DEVICE_RECHECK_TIMER: OnDeviceRecheckTimer(window); break;
     case DEVICE_RETRY_TIMER: OnDeviceRetryTimer(window); break;
+    case DEVICE_WAKE_TIMER: OnDeviceWakeTimer(window); break;
     case BALLOON_TIMER: OnBalloonTimer(); break;
     }
     return PASS_ON;

@@ -42,6 +42,15 @@ int OpensSince(unsigned long long mark) {
     return opens;
 }
 
+// This process's calls of one kind since a mark, on one device (-1: any).
+int CallsSince(unsigned long long mark, int call, int device = -1) {
+    int calls = 0;
+    for (const SimEvent& event : SimEventsSince(mark))
+        calls += event.processId == GetCurrentProcessId() && event.call == call &&
+                 (device < 0 || event.device == device);
+    return calls;
+}
+
 bool NoticeShown() {
     return IsWindowVisible(Control(IDC_NOTCONNECTED)) != FALSE;
 }
@@ -308,4 +317,44 @@ TEST_F(DeviceWatch, AFailedCallAloneBringsALockBackToItsDevice) {
     SimDeviceInfo info = {};
     ASSERT_EQ(SimGetDevice(HEADSET, &info), 0);
     EXPECT_EQ(info.openHandles, 1);
+}
+
+// A wake is announced twice (the automatic resume, then the one the user
+// sees), and the drivers go on resetting levels silently after it: one look
+// and one write at the wake, and one more write a few seconds later, which
+// sets back what was reset after the first. A sleep and a wake before that
+// second write make a wake of their own.
+TEST_F(DeviceWatch, AWakeLooksOnceAndWritesTheLocksAgainAfterTheDrivers) {
+    LockHeadset();
+    // The first poll mutes it; the echoes of the writes are taken.
+    ASSERT_TRUE(RunLoopUntil([] { return HeadsetHeldAt(HEADSET); }, 1000));
+    RunLoopFor(200);
+    const DWORD HELD = LevelOf(70), RESET = 65535;
+    DWORD woke = 0;
+    for (int wake = 0; wake < 2; ++wake) {
+        SCOPED_TRACE(wake == 0 ? "a wake" : "a sleep and a wake before its second write");
+        if (wake > 0)
+            SendMessageA(mainWindow, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        unsigned long long mark = SimLogEnd();
+        SimSetVolume(HEADSET, RESET);
+        woke = GetTickCount();
+        PostMessageA(mainWindow, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+        PostMessageA(mainWindow, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+        ASSERT_TRUE(RunLoopUntil([&] { return SimGetVolume(HEADSET) == HELD; }, 500))
+            << "not written at the wake";
+        RunLoopFor(300);
+        // One look: each device's name read once.
+        EXPECT_EQ(CallsSince(mark, SIM_CALL_GET_LINE_INFO), 3) << "looks at the wake";
+        EXPECT_EQ(CallsSince(mark, SIM_CALL_SET_CONTROL_DETAILS, HEADSET), 2)
+            << "writes of the volume and the mute at the wake";
+    }
+    // A driver that resets the level after the broadcast, silently.
+    unsigned long long mark = SimLogEnd();
+    SimSetVolume(HEADSET, RESET);
+    EXPECT_TRUE(RunLoopUntil([&] { return SimGetVolume(HEADSET) == HELD; }, WAKE_REWRITE_MS + 1000))
+        << "the level reset after the wake stayed";
+    DWORD second = GetTickCount() - woke;
+    printf("written again %lu ms after the last wake\n", second);
+    EXPECT_GE(second + 100, WAKE_REWRITE_MS) << "written again before the drivers are done";
+    EXPECT_EQ(CallsSince(mark, SIM_CALL_SET_CONTROL_DETAILS, HEADSET), 2);
 }
