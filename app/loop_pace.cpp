@@ -13,6 +13,10 @@ void RecordPass(PollSchedule& schedule, int locks, bool polled, long long now,
         schedule.due = now + paceTicks;
 }
 
+long long DrainDeadline(const PollSchedule& schedule, long long drainStart, long long paceTicks) {
+    return schedule.locks > 0 ? schedule.due : drainStart + paceTicks;
+}
+
 DWORD WaitBeforePollMs(const PollSchedule& schedule, long long now, long long ticksPerSecond) {
     if (schedule.locks <= 0)
         return INFINITE;

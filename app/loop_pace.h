@@ -22,6 +22,12 @@ bool PollIsDue(const PollSchedule& schedule, int locks, long long now);
 // pace (paceTicks) after `now`.
 void RecordPass(PollSchedule& schedule, int locks, bool polled, long long now, long long paceTicks);
 
+// Until when a drain of the queue that began at `drainStart` may go on: the
+// next poll's due time, or with no poll scheduled one pace (paceTicks) after
+// the drain began, so that a lock activated in it is polled even while
+// messages keep coming. A drain is never longer than that, whatever comes.
+long long DrainDeadline(const PollSchedule& schedule, long long drainStart, long long paceTicks);
+
 // How long the loop may wait for messages after the pass: until the next
 // poll, rounded up to whole milliseconds so that the wait does not end just
 // before it; INFINITE while no lock is active.

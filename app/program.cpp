@@ -5,6 +5,7 @@
 #include "app/start_up_lock.h"
 #include "config/config_file.h"
 #include "core/device_lock.h"
+#include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "mixer/capture_devices.h"
 #include "mixer/lock_enforcement.h"
@@ -12,7 +13,102 @@
 #include "ui/main_window.h"
 #include "ui/mute_key.h"
 #include "ui/new_lock_dialog.h"
+#include "ui/timers.h"
 #include "ui/tray_icon.h"
+
+namespace {
+
+// The poll's schedule on the performance counter, which is monotonic and
+// does not follow the system timer's resolution. One schedule for the main
+// loop and the modal loops, so that the pace holds across both.
+struct {
+    PollSchedule schedule;
+    long long ticksPerSecond;
+    // While a poll runs: a message taken inside it must not start another.
+    bool polling;
+    // While a modal loop runs with a lock active: the hook on the messages
+    // the modal loop takes, and whether its timer is set.
+    HHOOK modalHook;
+    bool modalTimer;
+} mutePoll = {};
+
+long long CounterNow() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+long long PaceTicks() {
+    if (mutePoll.ticksPerSecond == 0) {
+        LARGE_INTEGER frequency;
+        QueryPerformanceFrequency(&frequency);
+        mutePoll.ticksPerSecond = frequency.QuadPart;
+    }
+    return mutePoll.ticksPerSecond * MUTE_POLL_PACE_MS / 1000;
+}
+
+// Holds the mute switches when the poll is due; returns how long the loop
+// may then wait for messages.
+DWORD PollWhenDue() {
+    long long pace = PaceTicks();
+    int locks = ActiveLockCount();
+    long long now = CounterNow();
+    bool due = !mutePoll.polling && PollIsDue(mutePoll.schedule, locks, now);
+    if (due) {
+        mutePoll.polling = true;
+        if (PollMuteLocks())
+            LookForGoneDevice();
+        mutePoll.polling = false;
+    }
+    RecordPass(mutePoll.schedule, locks, due, now, pace);
+    // The poll's own time is taken off the wait.
+    return WaitBeforePollMs(mutePoll.schedule, CounterNow(), mutePoll.ticksPerSecond);
+}
+
+// A modal loop takes every message of the thread, and it takes them without
+// the main loop: the hook polls when the poll is due, however busy the queue
+// (a timer's tick comes only once no posted message waits).
+LRESULT CALLBACK OnModalLoopMessage(int code, WPARAM removal, LPARAM message) {
+    if (code == HC_ACTION)
+        PollWhenDue();
+    return CallNextHookEx(mutePoll.modalHook, code, removal, message);
+}
+
+void FollowModalLoops();
+
+// While the queue is empty no message comes to the hook: the timer wakes the
+// modal loop when the next poll is due.
+void CALLBACK OnModalPollTick(HWND window, UINT, UINT_PTR timer, DWORD) {
+    if (!InModalLoop() || ActiveLockCount() == 0) {
+        FollowModalLoops();
+        return;
+    }
+    DWORD wait = PollWhenDue();
+    SetTimer(window, timer, wait > 0 ? wait : 1, OnModalPollTick);
+}
+
+// The hook and the timer exist only while a modal loop runs and a lock is
+// active: with no lock, a box or a menu wakes nothing.
+void FollowModalLoops() {
+    bool wanted = InModalLoop() && ActiveLockCount() > 0;
+    if (wanted && !mutePoll.modalHook)
+        mutePoll.modalHook =
+            SetWindowsHookExA(WH_GETMESSAGE, OnModalLoopMessage, nullptr, GetCurrentThreadId());
+    else if (!wanted && mutePoll.modalHook && UnhookWindowsHookEx(mutePoll.modalHook))
+        mutePoll.modalHook = nullptr;
+    if (wanted && !mutePoll.modalTimer)
+        mutePoll.modalTimer =
+            SetTimer(mainWindow, MODAL_POLL_TIMER, MUTE_POLL_PACE_MS, OnModalPollTick) != 0;
+    else if (!wanted && mutePoll.modalTimer) {
+        // The window may have gone with its timers.
+        KillTimer(mainWindow, MODAL_POLL_TIMER);
+        mutePoll.modalTimer = false;
+    }
+}
+
+const ModalLoopWatch MODAL_LOOP_POLL = {FollowModalLoops};
+
+} // namespace
 
 StartResult StartProgram(const char* arguments) {
     // The show command is ignored: the window opens in its normal state,
@@ -61,7 +157,12 @@ bool OpenMainWindow() {
     if (!RegisterMainWindowClass(moduleHandle))
         return false;
     mainWindow = CreateMainWindow(moduleHandle);
-    return mainWindow != nullptr;
+    if (!mainWindow)
+        return false;
+    // A new window has no timer yet.
+    mutePoll.modalTimer = false;
+    SetModalLoopWatch(&MODAL_LOOP_POLL);
+    return true;
 }
 
 bool OpenNewLockDialog() {
@@ -70,53 +171,21 @@ bool OpenNewLockDialog() {
     return classRegistered;
 }
 
-namespace {
-
-// The poll's schedule on the performance counter, which is monotonic and
-// does not follow the system timer's resolution.
-struct {
-    PollSchedule schedule;
-    long long ticksPerSecond;
-} loopPace = {};
-
-long long CounterNow() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return now.QuadPart;
-}
-
-// Holds the mute switches when the poll is due; returns how long the loop
-// may then wait for messages.
-DWORD PollAtPace() {
-    if (loopPace.ticksPerSecond == 0) {
-        LARGE_INTEGER frequency;
-        QueryPerformanceFrequency(&frequency);
-        loopPace.ticksPerSecond = frequency.QuadPart;
-    }
-    int locks = ActiveLockCount();
-    long long now = CounterNow();
-    bool due = PollIsDue(loopPace.schedule, locks, now);
-    if (due && PollMuteLocks())
-        LookForGoneDevice();
-    RecordPass(loopPace.schedule, locks, due, now,
-               loopPace.ticksPerSecond * MUTE_POLL_PACE_MS / 1000);
-    // The poll's own time is taken off the wait.
-    return WaitBeforePollMs(loopPace.schedule, CounterNow(), loopPace.ticksPerSecond);
-}
-
-} // namespace
-
 // Every pass drains the queue, then holds the mute switches if the poll is
-// due, so a mute change is caught even when no message reports it. The wait
-// that follows lasts until the next poll, timed from a monotonic clock, not
-// from the system timer: a program that raises the timer to 1 ms must not
-// make the loop wake a thousand times a second. With no active lock there is
-// no poll and the loop waits for messages only. A message ends the wait at
-// once, also one queued during the poll, so that a device changed behind the
-// program's back is set back without waiting out the pace.
+// due, so a mute change is caught even when no message reports it. The drain
+// ends when the poll is due, whatever keeps coming: a program that posts to
+// this window without pause must not hold the poll off. The wait that
+// follows lasts until the next poll, timed from a monotonic clock, not from
+// the system timer: a program that raises the timer to 1 ms must not make the
+// loop wake a thousand times a second. With no active lock there is no poll
+// and the loop waits for messages only. A message ends the wait at once, also
+// one queued during the poll, so that a device changed behind the program's
+// back is set back without waiting out the pace.
 bool RunLoopPass(int* exitCode, DWORD maxWaitMs) {
     MSG message = {};
     bool quit = false;
+    long long pace = PaceTicks();
+    long long drainStart = CounterNow();
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             quit = true;
@@ -124,8 +193,11 @@ bool RunLoopPass(int* exitCode, DWORD maxWaitMs) {
         }
         TranslateMessage(&message);
         DispatchMessageA(&message);
+        // A modal loop run by the message may have polled meanwhile.
+        if (CounterNow() >= DrainDeadline(mutePoll.schedule, drainStart, pace))
+            break;
     }
-    DWORD wait = PollAtPace();
+    DWORD wait = PollWhenDue();
     // After WM_QUIT nothing may come to end a wait.
     if (quit)
         return true;

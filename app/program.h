@@ -20,13 +20,15 @@ enum StartResult {
 StartResult StartProgram(const char* arguments);
 
 // Registers the main window's class and creates the window into mainWindow;
-// false when either fails.
+// false when either fails. From then on, a modal loop that runs while a lock
+// is active runs the mute poll at its pace.
 bool OpenMainWindow();
 // Creates the hidden picker; false when its class could not be registered
 // (a picker window that could not be made is no reason to stop).
 bool OpenNewLockDialog();
 
-// One pass of the main loop: drains the queue, holds the mute switches when
+// One pass of the main loop: drains the queue (until the poll is due, or
+// for one pace when none is scheduled), holds the mute switches when
 // the poll is due (at most every MUTE_POLL_PACE_MS, only while a lock is
 // active), then waits until a message comes or the next poll is due, but at
 // most maxWaitMs (with no lock active and no bound, until a message comes).

@@ -24,14 +24,18 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "core/device_lock.h"
 #include "mixer/lock_enforcement.h"
 #include "sim/sim_mixer.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/message_stream.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/rng.h"
+#include "ui/controls.h"
 #include "ui/device_watch.h"
 
 namespace {
@@ -41,6 +45,12 @@ const int HELD_PERCENT = 50;
 const int MIN_INTERVAL_MS = 2;
 const int MAX_INTERVAL_MS = 20;
 const int MUTE_CHANGES = 200;
+// Another program's stream of messages to Kestrune's window during silent
+// mute changes, in messages a second, from a few threads: under Wine one
+// thread's posts take longer than Kestrune's handling of them.
+const int STREAM_PER_SECOND = 10000;
+const int STREAM_THREADS = 4;
+const DWORD BOX_TIMEOUT_MS = 10000;
 const DWORD START_TIMEOUT_MS = 30000;
 const DWORD EXIT_TIMEOUT_MS = 15000;
 const DWORD SETTLE_MS = 2000;
@@ -564,6 +574,104 @@ MuteFigures MuteRestore(bool notify) {
     return result;
 }
 
+struct StreamFigures {
+    Stats ms;
+    // Changes that came before the one before them was undone.
+    int merged = 0;
+    double rate = NAN;
+    bool opened = false;
+};
+
+// Silent mute changes, as in MuteRestore(false), while a thread of the
+// driver posts STREAM_PER_SECOND messages a second to Kestrune's window: in
+// the main loop, or (modal) while the About box is open. A restore is timed
+// from the first change it undid, so that a poll held off shows in full.
+StreamFigures MuteRestoreUnderStream(bool modal) {
+    StreamFigures result;
+    ResetDevices(1);
+    WriteText(workDir + "\\config.ini", Config(1, false, true, true));
+    Child kestrune;
+    if (!Start(kestrune, "Kestrune.exe", "") || !WaitVisible(kestrune, KESTRUNE_CLASS)) {
+        Finish(kestrune);
+        return result;
+    }
+    Sleep(SETTLE_MS);
+    SimSetNotify(0, FALSE);
+    HWND box = nullptr;
+    if (modal) {
+        PostMessageA(kestrune.window, WM_COMMAND, IDM_ABOUT, 0);
+        box = WaitForMessageBox(kestrune.info.dwProcessId, BOX_TIMEOUT_MS);
+    }
+    result.opened = !modal || box;
+    LogReader log;
+    log.Begin();
+    if (result.opened) {
+        Rng rng{78};
+        // Long enough for the whole run of changes; stopped after them.
+        std::vector<std::unique_ptr<MessageStream>> streams;
+        for (int i = 0; i < STREAM_THREADS; ++i)
+            streams.emplace_back(new MessageStream(kestrune.window,
+                                                   STREAM_PER_SECOND / STREAM_THREADS,
+                                                   MUTE_CHANGES * 2 * MAX_INTERVAL_MS + 1000));
+        for (int i = 0; i < MUTE_CHANGES; ++i) {
+            Sleep(rng.Between(MAX_INTERVAL_MS, 2 * MAX_INTERVAL_MS));
+            log.Pull();
+            outside.Set(0, MIXERCONTROL_CONTROLTYPE_MUTE, 0);
+        }
+        result.rate = 0;
+        for (auto& stream : streams) {
+            stream->Stop();
+            result.rate += stream->Rate();
+        }
+    }
+    // What the stream left queued is taken before the box's OK and the end.
+    DWORD begin = GetTickCount();
+    while (SimGetMute(0) == 0 && GetTickCount() - begin < EXIT_TIMEOUT_MS)
+        Sleep(10);
+    log.Pull();
+    if (box)
+        AnswerMessageBox(box);
+    Finish(kestrune);
+    outside.CloseAll();
+    SimSetNotify(0, TRUE);
+
+    DWORD self = GetCurrentProcessId();
+    long long pending = -1;
+    std::vector<double> ms;
+    for (const SimEvent& e : log.events) {
+        if (e.device != 0 || e.result != MMSYSERR_NOERROR || e.call != SIM_CALL_SET_CONTROL_DETAILS)
+            continue;
+        if (e.processId == self) {
+            result.merged += pending >= 0;
+            if (pending < 0)
+                pending = e.time;
+        } else if (pending >= 0) {
+            ms.push_back(Ms(e.time - pending));
+            pending = -1;
+        }
+    }
+    result.ms = Summarise(ms);
+    return result;
+}
+
+void StreamRows(const StreamFigures& mainLoop, const StreamFigures& modal) {
+    const struct {
+        const char* where;
+        const StreamFigures& figures;
+    } rows[] = {{"main loop", mainLoop}, {"About box open", modal}};
+    char label[64];
+    for (const auto& row : rows) {
+        snprintf(label, sizeof label, "mute restore, message stream, %s, median", row.where);
+        Row(label, row.figures.ms.median, MUTE_POLL_PACE_MS, "ms", "within 20 ms");
+        snprintf(label, sizeof label, "mute restore, message stream, %s, max", row.where);
+        Row(label, row.figures.ms.max, MUTE_POLL_PACE_MS, "ms", "within 50 ms");
+        printf("  (%zu restores of %d changes, %d came before the last was undone; %s%.0f "
+               "messages a second posted; floor: one pace of the poll)\n",
+               row.figures.ms.count, MUTE_CHANGES, row.figures.merged,
+               row.figures.opened ? "" : "THE BOX DID NOT OPEN; ", row.figures.rate);
+    }
+}
+
 struct Idle {
     double programPercent = NAN, serverPercent = NAN, passesPerSecond = NAN;
     // How often the program's threads went to sleep and woke again, as the
@@ -945,6 +1053,9 @@ int main(int argc, char** argv) {
     Row("mute restore with notification, p99", notifiedMute.ms.p99, floor.stats.p99, "ms", "");
     printf("  (%zu restores of %d changes, %d unmatched; floor: one dispatch of the bare loop)\n",
            notifiedMute.ms.count, MUTE_CHANGES, notifiedMute.missed);
+    StreamFigures streamed = MuteRestoreUnderStream(false);
+    StreamFigures streamedInBox = MuteRestoreUnderStream(true);
+    StreamRows(streamed, streamedInBox);
     Idles idles = IdleRuns(sync, idleSeconds);
     MuteRows(mute, idles);
     IdleRows(idles, idleSeconds);

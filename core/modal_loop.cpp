@@ -9,6 +9,11 @@ struct {
     const ModalLoopWatch* watch;
 } modalLoops = {};
 
+void TellWatch() {
+    if (modalLoops.watch)
+        modalLoops.watch->changed();
+}
+
 } // namespace
 
 void SetModalLoopWatch(const ModalLoopWatch* watch) {
@@ -16,19 +21,24 @@ void SetModalLoopWatch(const ModalLoopWatch* watch) {
 }
 
 void EnterModalLoop() {
-    if (modalLoops.running++ == 0 && modalLoops.watch)
-        modalLoops.watch->firstBegins();
+    if (modalLoops.running++ == 0)
+        TellWatch();
 }
 
 void LeaveModalLoop() {
     if (modalLoops.running == 0)
         return;
-    if (--modalLoops.running == 0 && modalLoops.watch)
-        modalLoops.watch->lastEnded();
+    if (--modalLoops.running == 0)
+        TellWatch();
 }
 
 bool InModalLoop() {
     return modalLoops.running > 0;
+}
+
+void LockAddedInModalLoop() {
+    if (modalLoops.running > 0)
+        TellWatch();
 }
 
 int PollingMessageBox(HWND owner, const char* text, const char* caption, UINT type) {

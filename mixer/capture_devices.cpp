@@ -71,17 +71,14 @@ void Depart(int record) {
     ReportDevice("Device disconnected: ", DeviceLockTable[record].deviceName);
 }
 
-// False when the device went again before its lock could open it: it then
-// counts as not connected, and arrives at the next look. An open that fails
-// otherwise leaves it connected without a mixer, for a later look to retry.
+// The device is listed: it is connected, whatever its open comes to. An
+// open that fails leaves it without a mixer, for the looks that follow to
+// try again while it stays listed. False when the open failed as on a gone
+// device: it may have gone again at once, so the look is made again soon.
 bool Arrive(int record, int waveInId) {
     DeviceLockTable[record].waveInId = waveInId;
     ReportDevice("Device connected: ", DeviceLockTable[record].deviceName);
-    MMRESULT opened = HoldArrivedLock(DeviceLockTable[record]);
-    if (!DeviceHasGone(opened))
-        return true;
-    DeviceLockTable[record].waveInId = NO_WAVE_IN;
-    return false;
+    return !DeviceHasGone(HoldArrivedLock(DeviceLockTable[record]));
 }
 
 // The arrays of one look, in one block; false when there is no memory.

@@ -15,8 +15,8 @@ enum DeviceLook {
     DEVICES_UNCHANGED,
     DEVICES_CHANGED, // the page or the tab strip may show something else now
     // The set changed while it was being read (nothing was taken over), or
-    // a device went again as it was being opened: look again. The page and
-    // the tab strip may show something else too.
+    // a device's open failed as on a gone device (it may have gone again):
+    // look again. The page and the tab strip may show something else too.
     DEVICES_UNSETTLED,
 };
 
@@ -26,8 +26,10 @@ enum DeviceLook {
 // name; records of devices that went are marked not connected; devices that
 // came back or are new get their current ids, and a lock waiting for its
 // device holds it at once. A device whose line query fails as on a gone
-// device is left out: it gets no record and no lock moves to it. A lock whose device is connected
-// but whose open failed is tried again. One line per arrival and departure.
+// device is left out: it gets no record and no lock moves to it. A device
+// that answered is connected even when its open fails, with whatever code:
+// its lock is tried again at every look while it stays listed. One line per
+// arrival and departure.
 DeviceLook RescanCaptureDevices();
 
 // Whether a connected record's wave-input id still names its device: the

@@ -29,6 +29,8 @@ struct {
     // poll finds the same dead handle on every pass until then, and only the
     // first of them counts as a notice.
     bool goneReported;
+    // From a wake until its second write.
+    bool waking;
 } deviceWatch = {};
 
 void ScheduleLook(HWND window) {
@@ -96,6 +98,8 @@ MessageResult OnDeviceChange(HWND window, WPARAM event) {
 
 void StartDeviceWatch(HWND window) {
     deviceWatch.window = window;
+    // A wake of an earlier window ended with that window's timers.
+    deviceWatch.waking = false;
 }
 
 void StopDeviceWatch() {
@@ -112,10 +116,15 @@ void LookForGoneDevice() {
 }
 
 MessageResult OnPowerBroadcast(HWND window, WPARAM event) {
-    if (event == PBT_APMRESUMEAUTOMATIC || event == PBT_APMRESUMESUSPEND) {
+    if (event == PBT_APMSUSPEND) {
+        KillTimer(window, DEVICE_WAKE_TIMER);
+        deviceWatch.waking = false;
+    } else if ((event == PBT_APMRESUMEAUTOMATIC || event == PBT_APMRESUMESUSPEND) &&
+               !deviceWatch.waking) {
         // Handles may not survive a sleep, and drivers reset the levels
         // without a notice: the look reopens what died, then every lock
         // writes its values again.
+        deviceWatch.waking = SetTimer(window, DEVICE_WAKE_TIMER, WAKE_REWRITE_MS, nullptr) != 0;
         LookAndRecheck(window);
         WriteHeldLocks();
     }
@@ -134,6 +143,13 @@ void OnDeviceRecheckTimer(HWND window) {
 void OnDeviceRetryTimer(HWND window) {
     KillTimer(window, DEVICE_RETRY_TIMER);
     Look(window);
+}
+
+// What the drivers reset once the wake's first write was done.
+void OnDeviceWakeTimer(HWND window) {
+    KillTimer(window, DEVICE_WAKE_TIMER);
+    deviceWatch.waking = false;
+    WriteHeldLocks();
 }
 
 void LookBeforeLocking(HWND window) {

@@ -2,7 +2,8 @@
 // change (and failed mixer calls that hint at one) start a short settle
 // timer; when it fires the devices are enumerated again, and once more a few
 // seconds later, and the tab strip, the page and the picker follow. A wake
-// from sleep looks at once and writes every held lock again.
+// from sleep looks at once and writes every held lock again, then once more
+// a few seconds later.
 #pragma once
 
 #include <windows.h>
@@ -23,6 +24,10 @@ const UINT DEVICE_RECHECK_MS = 3000;
 // often, until it opens or the device goes.
 const UINT DEVICE_RETRY_MS = 2000;
 
+// Drivers go on resetting levels for a while after the system says it has
+// woken: the held values are written again this long after the wake.
+const UINT WAKE_REWRITE_MS = 3000;
+
 // How long the settle timer is set for at a notice that comes `sinceFirst`
 // ms after the first notice of its burst: the settle, cut to the deadline.
 UINT DeviceLookDelay(DWORD sinceFirst);
@@ -38,12 +43,16 @@ void StopDeviceWatch();
 // off by the settle); the others until the look add nothing.
 void LookForGoneDevice();
 // WM_POWERBROADCAST: on a resume from sleep, a look at once, then every held
-// lock writes its values again.
+// lock writes its values again, and again WAKE_REWRITE_MS later. The system
+// may announce one wake twice (the automatic resume, then the one the user
+// sees): a resume while the wake's second write is still to come is the same
+// wake. Going to sleep ends a wake that is under way.
 MessageResult OnPowerBroadcast(HWND window, WPARAM event);
 // The ticks of the watch's timers (ui/timers.h).
 void OnDeviceSettleTimer(HWND window);
 void OnDeviceRecheckTimer(HWND window);
 void OnDeviceRetryTimer(HWND window);
+void OnDeviceWakeTimer(HWND window);
 
 // Before a lock is added (WM_ADDLOCK): a look that is due runs first, so that
 // the lock opens the device it was given and not one that took its number.

@@ -83,20 +83,6 @@ void SetFont(int id, HFONT font) {
 // What the lock enforcement shows on the page of the selected lock.
 const LockPageView PAGE_VIEW = {SelectedDeviceIndex, ShowPageVolume, ShowPageMuted};
 
-// MODAL_POLL_TIMER runs the mute poll while a modal loop keeps the main loop
-// from it, at the main loop's pace.
-
-void StartModalPoll() {
-    SetTimer(mainWindow, MODAL_POLL_TIMER, MUTE_POLL_PACE_MS, nullptr);
-}
-
-// A tick already queued is ignored once no modal loop runs.
-void StopModalPoll() {
-    KillTimer(mainWindow, MODAL_POLL_TIMER);
-}
-
-const ModalLoopWatch MODAL_POLL = {StartModalPoll, StopModalPoll};
-
 MessageResult OnCreate(HWND window) {
     SIZE outer = GrowToClientSizeAndCentre(window);
     InitCommonControls();
@@ -127,7 +113,6 @@ MessageResult OnCreate(HWND window) {
     CreateTrayMenu();
     SetLockPageView(&PAGE_VIEW);
     SetLockActionWatch(&LOCK_ACTION_WATCH);
-    SetModalLoopWatch(&MODAL_POLL);
     StartDeviceWatch(window);
     mainWindowState.taskbarCreated = RegisterWindowMessageA("TaskbarCreated");
     return ANSWER_ZERO;
@@ -205,6 +190,8 @@ MessageResult OnAddLock(HWND window, LPARAM device) {
     LookAfterLocking(window, device);
     if (!added)
         return ANSWER_ZERO;
+    // A box of the load may be open: its loop now polls the new lock.
+    LockAddedInModalLoop();
     RefreshTrayState();
     return PASS_ON;
 }
@@ -219,18 +206,14 @@ MessageResult OnEndSession(bool ending) {
     return PASS_ON;
 }
 
-// Only a tick that comes while a modal loop runs polls: one queued before the
-// loop ended is left to the main loop's own poll.
+// The modal loops' poll timer has a procedure of its own.
 MessageResult OnTimer(HWND window, UINT_PTR timer) {
     switch (timer) {
-    case MODAL_POLL_TIMER:
-        if (InModalLoop() && PollMuteLocks())
-            LookForGoneDevice();
-        break;
     case TRAY_RETRY_TIMER: OnTrayRetryTimer(); break;
     case DEVICE_SETTLE_TIMER: OnDeviceSettleTimer(window); break;
     case DEVICE_RECHECK_TIMER: OnDeviceRecheckTimer(window); break;
     case DEVICE_RETRY_TIMER: OnDeviceRetryTimer(window); break;
+    case DEVICE_WAKE_TIMER: OnDeviceWakeTimer(window); break;
     case BALLOON_TIMER: OnBalloonTimer(); break;
     }
     return PASS_ON;
@@ -250,7 +233,6 @@ MessageResult OnDestroy() {
     SetLockPageView(nullptr);
     SetLockActionWatch(nullptr);
     ForgetLockNotices();
-    SetModalLoopWatch(nullptr);
     StopDeviceWatch();
     // The controls go with the window: the last loop pass must not send to
     // their handles, which other windows may get.

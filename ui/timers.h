@@ -9,11 +9,13 @@ enum MainWindowTimer : UINT_PTR {
     MODAL_POLL_TIMER = 1,
     // The tray icon's retries while the shell refuses it.
     TRAY_RETRY_TIMER,
-    // The device watch: the settle after a notice, the second look, and the
-    // retries of a lock whose device did not open.
+    // The device watch: the settle after a notice, the second look, the
+    // retries of a lock whose device did not open, and the second write of
+    // the held values after a wake.
     DEVICE_SETTLE_TIMER,
     DEVICE_RECHECK_TIMER,
     DEVICE_RETRY_TIMER,
+    DEVICE_WAKE_TIMER,
     // The balloons that wait for their lock's minute to end.
     BALLOON_TIMER,
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,13 +13,18 @@
 #include "app/loop_pace.h"
 #include "app/program.h"
 #include "core/device_lock.h"
+#include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "mixer/lock_enforcement.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/message_stream.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_log.h"
+#include "ui/controls.h"
+#include "ui/tray_icon.h"
 
 namespace {
 
@@ -32,18 +38,22 @@ TEST(LoopPace, PollsAtThePaceOnlyWhileALockIsActiveAndWaitsUntilTheNextPoll) {
         long long now;
         bool polls;
         DWORD waitMs;
+        // Until when the next pass's drain, begun 5 ticks later, may go on.
+        long long drainUntil;
     };
     const Step steps[] = {
-        {0, 1000, false, INFINITE}, // no lock: no poll, a wait for messages only
-        {1, 1010, true, 15},        // a lock became active: polled at once
-        {1, 1150, false, 1},        // 10 ticks (1 ms) before the poll
-        {1, 1159, false, 1},        // a part of a millisecond is waited out in full
-        {1, 1160, true, 15},        // due: polled, the next one a pace later
-        {2, 1170, true, 15},        // a second lock: polled at once
-        {1, 1200, false, 12},       // a lock ended: the pace goes on
-        {1, 1400, true, 15},        // long past due: polled, one pace from now
-        {0, 1410, false, INFINITE}, // the last lock ended: no poll scheduled
-        {1, 1420, true, 15},        // a lock again: polled at once
+        // No lock: no poll, a wait for messages only; a drain lasts a pace.
+        {0, 1000, false, INFINITE, 1155},
+        {1, 1010, true, 15, 1160},  // a lock became active: polled at once
+        {1, 1150, false, 1, 1160},  // 10 ticks (1 ms) before the poll
+        {1, 1159, false, 1, 1160},  // a part of a millisecond is waited out in full
+        {1, 1160, true, 15, 1310},  // due: polled, the next one a pace later
+        {2, 1170, true, 15, 1320},  // a second lock: polled at once
+        {1, 1200, false, 12, 1320}, // a lock ended: the pace goes on
+        {1, 1400, true, 15, 1550},  // long past due: polled, one pace from now
+        // The last lock ended: no poll scheduled.
+        {0, 1410, false, INFINITE, 1565},
+        {1, 1420, true, 15, 1570}, // a lock again: polled at once
     };
     PollSchedule schedule = {};
     for (const Step& step : steps) {
@@ -52,6 +62,7 @@ TEST(LoopPace, PollsAtThePaceOnlyWhileALockIsActiveAndWaitsUntilTheNextPoll) {
         EXPECT_EQ(polls, step.polls);
         RecordPass(schedule, step.locks, polls, step.now, PACE_TICKS);
         EXPECT_EQ(WaitBeforePollMs(schedule, step.now, TICKS_PER_SECOND), step.waitMs);
+        EXPECT_EQ(DrainDeadline(schedule, step.now + 5, PACE_TICKS), step.drainUntil);
     }
 }
 
@@ -111,15 +122,21 @@ void WaitForQuiet() {
 int PassesInASecond() {
     WaitForQuiet();
     std::atomic<bool> over(false);
-    std::thread waker([&over] {
-        Sleep(SECOND_MS);
+    DWORD start = GetTickCount();
+    // Started after the clock: its first message comes when the second is
+    // over, not a second after some earlier moment.
+    std::thread waker([&over, start] {
         while (!over) {
+            DWORD elapsed = GetTickCount() - start;
+            if (elapsed < static_cast<DWORD>(SECOND_MS)) {
+                Sleep(SECOND_MS - elapsed);
+                continue;
+            }
             PostMessageA(mainWindow, WM_NULL, 0, 0);
             Sleep(100);
         }
     });
     int passes = 0, exitCode = 0;
-    DWORD start = GetTickCount();
     while (GetTickCount() - start < static_cast<DWORD>(SECOND_MS)) {
         RunLoopPass(&exitCode);
         ++passes;
@@ -173,6 +190,193 @@ TEST_F(LoopPasses, WithLocksTheLoopWakesOnlyAtThePace) {
         EXPECT_LE(shortGaps, reads.size() / 10);
     }
     EXPECT_TRUE(SimWritesSince(before).empty());
+}
+
+// The slowest poll still counted as at its pace, in polls a second: a poll
+// held off by the queue makes far fewer.
+const double FEWEST_POLLS = 30;
+// A stream the loop keeps up with: each message wakes a pass of its own. And
+// one it cannot: a backlog that the stream keeps from ever emptying.
+const int MODERATE_STREAM = 1000;
+const int BUSY_STREAM = 10000, BUSY_BACKLOG = 10000;
+
+double PerSecond(long long ticks) {
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(ticks) / frequency.QuadPart;
+}
+
+long long CounterNow() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return now.QuadPart;
+}
+
+// The program's polls of device 0 a second between two counter values.
+double PollsPerSecond(unsigned long long from, long long first, long long last) {
+    int reads = 0;
+    for (long long time : ReadTimes(from, 0))
+        reads += time >= first && time <= last;
+    return reads / PerSecond(last - first);
+}
+
+// Whether the program wrote the held (muted) state back to device 0 after
+// `changed` and before `last`.
+bool RestoredBetween(unsigned long long from, long long changed, long long last) {
+    for (const SimEvent& e : SimWritesSince(from, GetCurrentProcessId()))
+        if (e.device == 0 && e.value == MUTED && e.time > changed && e.time < last)
+            return true;
+    return false;
+}
+
+// A program that keeps posting to the window: whether the loop keeps up
+// with it or not, the poll keeps its pace, neither once a pass (a pass for
+// every message) nor held off until the queue is empty. A silent unmute is
+// undone while the stream still runs.
+TEST_F(LoopPasses, WhileMessagesStreamInThePollKeepsItsPace) {
+    LockAllMuted();
+    const struct {
+        const char* what;
+        int perSecond, backlog;
+    } streams[] = {
+        {"a pass for each message", MODERATE_STREAM, 0},
+        {"a queue that never empties", BUSY_STREAM, BUSY_BACKLOG},
+    };
+    for (const auto& s : streams) {
+        SCOPED_TRACE(s.what);
+        WaitForQuiet();
+        unsigned long long before = SimLogEnd();
+        MessageStream stream(mainWindow, s.perSecond, SECOND_MS, s.backlog);
+        long long changed = 0;
+        int exitCode = 0;
+        // Bounded by the stream: a loop that never gets out of its drain is
+        // let out once the stream ends.
+        while (!stream.Over()) {
+            if (!changed && stream.Began() && PerSecond(CounterNow() - stream.Began()) > 0.5) {
+                SimSetMute(0, 0);
+                changed = CounterNow();
+            }
+            RunLoopPass(&exitCode);
+        }
+        double polls = PollsPerSecond(before, stream.Began(), stream.Ended());
+        printf("%s: %.0f polls a second, %lld messages posted (%.0f a second)\n", s.what, polls,
+               stream.Posted(), stream.Rate());
+        EXPECT_GE(polls, FEWEST_POLLS) << "the poll was held off";
+        EXPECT_LE(polls, MOST_PASSES) << "a poll on every pass";
+        EXPECT_TRUE(changed && RestoredBetween(before, changed, stream.Ended()))
+            << "the silent unmute stayed while the stream ran";
+        // What the stream left in the queue, before the next one.
+        RunLoopUntil([] { return SimGetMute(0) == MUTED; }, HANDLED_TIMEOUT_MS);
+    }
+    WaitForQuiet();
+}
+
+// The modal loops that run instead of the main loop: a message box and the
+// tray menu, each opened on this thread and ended from another.
+enum ModalLoop { MESSAGE_BOX, TRAY_MENU };
+const char MENU_CLASS[] = "#32768";
+const int MODAL_TIMEOUT_MS = 5000;
+
+// While the modal loop runs: the span measured, and the moment of a silent
+// unmute in its middle (counter values).
+struct ModalSpan {
+    long long began = 0, ended = 0, changed = 0;
+};
+
+// Opens the modal loop on this thread; another thread waits for its window,
+// keeps it open for a second (with a message stream when perSecond is not
+// 0), unmutes device 0 silently half-way, then ends the loop.
+ModalSpan RunModalLoop(ModalLoop loop, int perSecond, int backlog) {
+    ModalSpan span;
+    std::thread closer([&] {
+        const char* className = loop == MESSAGE_BOX ? MESSAGE_BOX_CLASS : MENU_CLASS;
+        HWND window = WaitForTopWindow(GetCurrentProcessId(), className, MODAL_TIMEOUT_MS);
+        if (!window)
+            return;
+        span.began = CounterNow();
+        {
+            std::unique_ptr<MessageStream> stream;
+            if (perSecond)
+                stream.reset(new MessageStream(mainWindow, perSecond, SECOND_MS, backlog));
+            Sleep(SECOND_MS / 2);
+            SimSetMute(0, 0);
+            span.changed = CounterNow();
+            Sleep(SECOND_MS / 2);
+            span.ended = CounterNow();
+        }
+        // Queued behind what the stream left: the loop ends once it has
+        // taken all of it.
+        if (loop == MESSAGE_BOX)
+            PostMessageA(window, WM_COMMAND, IDOK, 0);
+        else
+            PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    });
+    if (loop == MESSAGE_BOX)
+        PollingMessageBox(mainWindow, "A box", "Kestrune", MB_OK);
+    else
+        SendMessageA(mainWindow, WM_TRAYICON, TRAY_ICON_ID, WM_RBUTTONDOWN);
+    closer.join();
+    return span;
+}
+
+TEST_F(LoopPasses, InAModalLoopThePollKeepsItsPaceWhateverComes) {
+    LockAllMuted();
+    const struct {
+        const char* what;
+        ModalLoop loop;
+        int perSecond, backlog;
+    } cases[] = {
+        {"a box", MESSAGE_BOX, 0, 0},
+        {"a box, messages streaming", MESSAGE_BOX, BUSY_STREAM, BUSY_BACKLOG},
+        {"the tray menu", TRAY_MENU, 0, 0},
+        {"the tray menu, messages streaming", TRAY_MENU, BUSY_STREAM, BUSY_BACKLOG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WaitForQuiet();
+        unsigned long long before = SimLogEnd();
+        ModalSpan span = RunModalLoop(c.loop, c.perSecond, c.backlog);
+        ASSERT_NE(span.ended, 0) << "the modal loop did not open";
+        EXPECT_FALSE(InModalLoop());
+        double polls = PollsPerSecond(before, span.began, span.ended);
+        printf("%s: %.0f polls a second\n", c.what, polls);
+        EXPECT_GE(polls, FEWEST_POLLS) << "the poll was held off";
+        EXPECT_LE(polls, MOST_PASSES) << "the poll ran more often than its pace";
+        EXPECT_TRUE(RestoredBetween(before, span.changed, span.ended))
+            << "the silent unmute stayed while the modal loop ran";
+        RunLoopUntil([] { return SimGetMute(0) == MUTED; }, HANDLED_TIMEOUT_MS);
+    }
+    WaitForQuiet();
+}
+
+// Timer messages that this thread takes, counted by a hook of the test's own.
+struct {
+    HHOOK hook;
+    int timers;
+} timerCount = {};
+
+LRESULT CALLBACK CountTimers(int code, WPARAM removal, LPARAM lParam) {
+    const MSG* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && removal == PM_REMOVE && message->message == WM_TIMER)
+        ++timerCount.timers;
+    return CallNextHookEx(timerCount.hook, code, removal, lParam);
+}
+
+// With no lock there is nothing to poll: a box or the menu left open wakes
+// the program for nothing at all.
+TEST_F(LoopPasses, AModalLoopWithoutALockWakesNothing) {
+    for (ModalLoop loop : {MESSAGE_BOX, TRAY_MENU}) {
+        SCOPED_TRACE(loop == MESSAGE_BOX ? "a box" : "the tray menu");
+        WaitForQuiet();
+        timerCount.timers = 0;
+        timerCount.hook =
+            SetWindowsHookExA(WH_GETMESSAGE, CountTimers, nullptr, GetCurrentThreadId());
+        ASSERT_NE(timerCount.hook, nullptr);
+        ModalSpan span = RunModalLoop(loop, 0, 0);
+        UnhookWindowsHookEx(timerCount.hook);
+        ASSERT_NE(span.ended, 0) << "the modal loop did not open";
+        EXPECT_EQ(timerCount.timers, 0) << "timer ticks in a second";
+    }
 }
 
 // Each of a few outside mute changes is paired with the program's write

@@ -318,8 +318,9 @@ TEST_F(DeviceChanges, NewNamesGetRecordsOfTheirOwnWithoutALock) {
                              "Device connected: Line In\r\n");
 }
 
-// A device that goes again as its lock opens it: nothing half-done is taken
-// over, and the next look does it.
+// A device whose open fails as on a gone device, as one that goes again as
+// its lock opens it: it is listed, so it is connected without a mixer, and
+// the next look, made soon, opens it.
 TEST_F(DeviceChanges, ADeviceThatGoesAsItIsOpenedIsLookedAtAgain) {
     Lock(HEADSET, HELD_PERCENT, 0);
     CapturedOutput output;
@@ -330,7 +331,8 @@ TEST_F(DeviceChanges, ADeviceThatGoesAsItIsOpenedIsLookedAtAgain) {
     int back = SimAddDevice("USB Headset Mic");
     SimSetFault(back, SIM_FAULT_OPEN, MMSYSERR_NODRIVER);
     EXPECT_EQ(RescanCaptureDevices(), DEVICES_UNSETTLED);
-    EXPECT_FALSE(IsConnected(DeviceLockTable[HEADSET])) << "it arrives at the next look";
+    EXPECT_TRUE(IsConnected(DeviceLockTable[HEADSET]));
+    EXPECT_FALSE(IsHeld(DeviceLockTable[HEADSET])) << "it is held at the next look";
     SimSetFault(back, SIM_FAULT_OPEN, 0);
     EXPECT_EQ(RescanCaptureDevices(), DEVICES_CHANGED);
     EXPECT_EQ(SimGetVolume(back), LevelOf(HELD_PERCENT));

@@ -67,10 +67,12 @@ HWND StartMainWindow() {
     return mainWindow;
 }
 
+// At least one pass, however long the thread was held up before its first.
 void RunLoopFor(int ms) {
     DWORD start = GetTickCount();
-    while (GetTickCount() - start < static_cast<DWORD>(ms))
+    do
         RunPass();
+    while (GetTickCount() - start < static_cast<DWORD>(ms));
 }
 
 bool RunLoopUntil(const std::function<bool()>& done, int timeoutMs) {

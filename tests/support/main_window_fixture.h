@@ -15,7 +15,8 @@
 // and without loading config.ini). Returns mainWindow.
 HWND StartMainWindow();
 
-// Runs the program's main loop passes for about ms milliseconds.
+// Runs the program's main loop passes for about ms milliseconds, at least
+// one.
 void RunLoopFor(int ms);
 
 // Runs main loop passes until done() is true or timeoutMs have passed;

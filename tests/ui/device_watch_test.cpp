@@ -42,6 +42,15 @@ int OpensSince(unsigned long long mark) {
     return opens;
 }
 
+// This process's calls of one kind since a mark, on one device (-1: any).
+int CallsSince(unsigned long long mark, int call, int device = -1) {
+    int calls = 0;
+    for (const SimEvent& event : SimEventsSince(mark))
+        calls += event.processId == GetCurrentProcessId() && event.call == call &&
+                 (device < 0 || event.device == device);
+    return calls;
+}
+
 bool NoticeShown() {
     return IsWindowVisible(Control(IDC_NOTCONNECTED)) != FALSE;
 }
@@ -67,6 +76,12 @@ class DeviceWatch : public ::testing::Test {
         ASSERT_NE(StartMainWindow(), nullptr);
     }
     void TearDown() override { EXPECT_TRUE(CloseMainWindow()); }
+
+    // As at the start, for the next case of a table.
+    void StartAgain() {
+        ASSERT_TRUE(CloseMainWindow());
+        SetUp();
+    }
 
     // A lock on the headset at 70 %, held muted, its page shown.
     void LockHeadset() {
@@ -252,35 +267,39 @@ TEST_F(DeviceWatch, TheSecondLookTakesOverWhatSettledLate) {
         EXPECT_TRUE(RunLoopUntil([&] { return HeadsetHeldAt(back); }, DEVICE_RECHECK_MS + 1000))
             << "not taken over by the second look";
         EXPECT_FALSE(NoticeShown());
-        // As at the start, for the other case.
-        ASSERT_TRUE(CloseMainWindow());
-        SimReset();
-        for (const char* name : {"Desk Microphone", "USB Headset Mic", "Line In"})
-            SimAddDevice(name);
-        ASSERT_NE(StartMainWindow(), nullptr);
+        StartAgain();
     }
 }
 
-// A device whose open fails (a driver still starting) leaves its lock not
-// held: the tab and the page say so, and it is tried again, with no further
-// notice, until it opens.
+// A device whose open fails leaves its lock not held: the tab and the page
+// say so (not that it is unplugged), and it is tried again, with no further
+// notice, until it opens. So with a driver still starting, and with one that
+// answers as a gone device would while it is listed.
 TEST_F(DeviceWatch, AnOpenThatFailsIsTriedAgainWithoutANotice) {
-    UnplugLockedHeadset();
-    int back = SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535);
-    SimSetFault(back, SIM_FAULT_OPEN, MMSYSERR_NOTENABLED);
-    SimAnnounceDeviceChange();
-    ASSERT_TRUE(
-        RunLoopUntil([] { return IsConnected(DeviceLockTable[HEADSET]); }, LOOK_TIMEOUT_MS));
-    EXPECT_TRUE(NoticeShown());
-    EXPECT_EQ(Text(IDC_NOTCONNECTED), "Device does not answer yet: the\nlock holds once it does.");
+    for (MMRESULT code : {MMSYSERR_NOTENABLED, MMSYSERR_BADDEVICEID}) {
+        SCOPED_TRACE(code);
+        UnplugLockedHeadset();
+        int back = SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535);
+        SimSetFault(back, SIM_FAULT_OPEN, code);
+        SimAnnounceDeviceChange();
+        ASSERT_TRUE(
+            RunLoopUntil([] { return IsConnected(DeviceLockTable[HEADSET]); }, LOOK_TIMEOUT_MS));
+        EXPECT_TRUE(NoticeShown());
+        EXPECT_EQ(Text(IDC_NOTCONNECTED),
+                  "Device does not answer yet: the\nlock holds once it does.");
 
-    RunLoopFor(DEVICE_RECHECK_MS + 500);
-    SimSetFault(back, SIM_FAULT_OPEN, 0);
-    DWORD cleared = GetTickCount();
-    EXPECT_TRUE(RunLoopUntil([&] { return HeadsetHeldAt(back); }, DEVICE_RETRY_MS + 1000))
-        << "not tried again";
-    printf("held %lu ms after the device answered\n", GetTickCount() - cleared);
-    EXPECT_TRUE(RunLoopUntil([] { return !NoticeShown(); }, 500));
+        RunLoopFor(DEVICE_RECHECK_MS + 500);
+        EXPECT_TRUE(IsConnected(DeviceLockTable[HEADSET]));
+        EXPECT_EQ(Text(IDC_NOTCONNECTED),
+                  "Device does not answer yet: the\nlock holds once it does.");
+        SimSetFault(back, SIM_FAULT_OPEN, 0);
+        DWORD cleared = GetTickCount();
+        EXPECT_TRUE(RunLoopUntil([&] { return HeadsetHeldAt(back); }, DEVICE_RETRY_MS + 1000))
+            << "not tried again";
+        printf("held %lu ms after the device answered\n", GetTickCount() - cleared);
+        EXPECT_TRUE(RunLoopUntil([] { return !NoticeShown(); }, 500));
+        StartAgain();
+    }
 }
 
 // Unplugged and plugged in again at its place with no notice from the
@@ -346,4 +365,44 @@ TEST_F(DeviceWatch, OnlyTheFirstFailedCallSinceTheLastLookCountsAsANotice) {
             SimAddDevice(name);
         ASSERT_NE(StartMainWindow(), nullptr);
     }
+}
+
+// A wake is announced twice (the automatic resume, then the one the user
+// sees), and the drivers go on resetting levels silently after it: one look
+// and one write at the wake, and one more write a few seconds later, which
+// sets back what was reset after the first. A sleep and a wake before that
+// second write make a wake of their own.
+TEST_F(DeviceWatch, AWakeLooksOnceAndWritesTheLocksAgainAfterTheDrivers) {
+    LockHeadset();
+    // The first poll mutes it; the echoes of the writes are taken.
+    ASSERT_TRUE(RunLoopUntil([] { return HeadsetHeldAt(HEADSET); }, 1000));
+    RunLoopFor(200);
+    const DWORD HELD = LevelOf(70), RESET = 65535;
+    DWORD woke = 0;
+    for (int wake = 0; wake < 2; ++wake) {
+        SCOPED_TRACE(wake == 0 ? "a wake" : "a sleep and a wake before its second write");
+        if (wake > 0)
+            SendMessageA(mainWindow, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+        unsigned long long mark = SimLogEnd();
+        SimSetVolume(HEADSET, RESET);
+        woke = GetTickCount();
+        PostMessageA(mainWindow, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+        PostMessageA(mainWindow, WM_POWERBROADCAST, PBT_APMRESUMESUSPEND, 0);
+        ASSERT_TRUE(RunLoopUntil([&] { return SimGetVolume(HEADSET) == HELD; }, 500))
+            << "not written at the wake";
+        RunLoopFor(300);
+        // One look: each device's name read once.
+        EXPECT_EQ(CallsSince(mark, SIM_CALL_GET_LINE_INFO), 3) << "looks at the wake";
+        EXPECT_EQ(CallsSince(mark, SIM_CALL_SET_CONTROL_DETAILS, HEADSET), 2)
+            << "writes of the volume and the mute at the wake";
+    }
+    // A driver that resets the level after the broadcast, silently.
+    unsigned long long mark = SimLogEnd();
+    SimSetVolume(HEADSET, RESET);
+    EXPECT_TRUE(RunLoopUntil([&] { return SimGetVolume(HEADSET) == HELD; }, WAKE_REWRITE_MS + 1000))
+        << "the level reset after the wake stayed";
+    DWORD second = GetTickCount() - woke;
+    printf("written again %lu ms after the last wake\n", second);
+    EXPECT_GE(second + 100, WAKE_REWRITE_MS) << "written again before the drivers are done";
+    EXPECT_EQ(CallsSince(mark, SIM_CALL_SET_CONTROL_DETAILS, HEADSET), 2);
 }
