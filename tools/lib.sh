@@ -65,22 +65,40 @@ run_cleanup_steps() {
 trap run_cleanup_steps EXIT
 trap 'exit 130' INT TERM
 
-# Whether the process PID is alive and its command is NAME (a PID that was
-# reused for something else is not ours to end).
-pid_is() { [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ]; }
+# The start time of the live process PID (clock ticks since boot), by which a
+# PID that was reused is told apart; fails for a process that is gone or has
+# ended and not been reaped yet (a zombie).
+proc_start() {
+    local stat
+    stat="$(cat "/proc/$1/stat" 2>/dev/null)" || return 1
+    # The fields after the command, which may hold spaces: state is the
+    # first, the start time the twentieth.
+    set -- ${stat##*) }
+    case "$1" in Z | X | x) return 1 ;; esac
+    echo "${20}"
+}
 
-# Ends our process PID named NAME and waits (at most 10 s) until it is gone;
-# a child of this shell is reaped.
+# Whether the process PID is alive (not a zombie), its command is NAME and,
+# with START, it started then (a PID reused by another process is not ours).
+pid_is() {
+    local start
+    [ -n "$1" ] && [ "$(cat "/proc/$1/comm" 2>/dev/null)" = "$2" ] && start="$(proc_start "$1")" &&
+        [ -z "${3:-}" -o "${3:-}" = "$start" ]
+}
+
+# Ends our process PID named NAME (that started at START, when given) and
+# waits (at most 10 s) until it is gone; a child of this shell is reaped.
 end_pid() {
-    local pid="$1" name="$2" i
-    [ -n "$pid" ] && pid_is "$pid" "$name" || return 0
-    kill "$pid" 2>/dev/null
-    for ((i = 0; i < 100; i++)); do
-        pid_is "$pid" "$name" || break
-        sleep 0.1
-    done
-    pid_is "$pid" "$name" && kill -KILL "$pid" 2>/dev/null
-    wait "$pid" 2>/dev/null
+    local pid="$1" name="$2" start="${3:-}" i
+    if pid_is "$pid" "$name" "$start"; then
+        kill "$pid" 2>/dev/null
+        for ((i = 0; i < 100; i++)); do
+            pid_is "$pid" "$name" "$start" || break
+            sleep 0.1
+        done
+        pid_is "$pid" "$name" "$start" && kill -KILL "$pid" 2>/dev/null
+    fi
+    [ -n "$pid" ] && wait "$pid" 2>/dev/null
     return 0
 }
 
@@ -94,24 +112,29 @@ close_our_descriptors() {
     done
 }
 
-# Runs a command with standard input and output on /dev/null and without any
-# other descriptor of ours (no lock, no pipe), and waits for it.
+# Runs a command with standard input on /dev/null, its output on /dev/null
+# (or appended to the file $bare_log when that is set) and without any other
+# descriptor of ours (no lock, no pipe), and waits for it; its status.
 run_bare() {
     (
         close_our_descriptors
-        exec "$@" </dev/null >/dev/null 2>&1
+        exec "$@" </dev/null >>"${bare_log:-/dev/null}" 2>&1
     )
 }
 
-# Starts a command in the background in a session of its own, with standard
-# input and output on /dev/null and without any other descriptor of ours, so
-# that it can outlive this script; sets detached_pid.
+# Starts a command in the background in a session of its own, as run_bare
+# runs one, so that it can outlive this script; sets detached_pid.
 start_detached() {
     (
         close_our_descriptors
-        exec setsid "$@" </dev/null >/dev/null 2>&1
+        exec setsid "$@" </dev/null >>"${bare_log:-/dev/null}" 2>&1
     ) &
     detached_pid=$!
+}
+
+# Whether the X display $1 answers (within 10 s).
+display_answers() {
+    DISPLAY="$1" timeout 10 xdotool getdisplaygeometry >/dev/null 2>&1
 }
 
 # Starts a virtual display with a free number; sets xvfb_pid and

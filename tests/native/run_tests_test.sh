@@ -2,7 +2,8 @@
 # How tools/run-tests chooses the suites, with the kernel's and the 32-bit
 # loader's probes and the set-up pointed at programs that behave like the
 # hosts in question: above all a fresh host whose kernel runs 32-bit code,
-# where the set-up installs the 32-bit loader part-way through the run.
+# where the set-up installs the 32-bit loader part-way through the run; and
+# that a run whose suite fails fails.
 set -u
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d)"
@@ -77,6 +78,35 @@ plan "" true "$work/loader" setup-fails
 [ $status -ne 0 ] && grep -q "installing what the tests need failed" <<<"$out" || fail "a failed set-up: $out"
 plan win16 true "$work/loader" setup-installs-loader
 [ $status -eq 2 ] || fail "an unknown architecture was accepted: $out"
+
+# A whole run, built and prepared by stand-ins, each suite a ctest folder of
+# its own: the run passes only when every suite passed.
+#   suites WIN32_NATIVE WIN64: each "pass" (one test that passes), "fail" (one
+#   that passes, one that fails) or "none" (no folder); sets out and status.
+suites() {
+    local suite dir
+    rm -rf "$work/build"
+    for suite in "win32/tests/native $1" "win64 $2"; do
+        dir="$work/build/${suite% *}"
+        case "${suite#* }" in
+        none) continue ;;
+        pass) tests='add_test(passes "true")' ;;
+        fail) tests=$'add_test(passes "true")\nadd_test(fails "false")' ;;
+        esac
+        mkdir -p "$dir"
+        echo "$tests" >"$dir/CTestTestfile.cmake"
+    done
+    out="$(BUILD="$work/build" KESTRUNE_KERNEL_PROBE32=false KESTRUNE_SETUP="$work/setup-installs-nothing" \
+        KESTRUNE_BUILD=true KESTRUNE_WINE_RUN=true "$root/tools/run-tests" 2>&1)"
+    status=$?
+}
+suites pass pass
+[ $status -eq 0 ] && grep -q "^win64: .*passes .*Passed" <<<"$out" && grep -q "^win32: .*passes .*Passed" <<<"$out" &&
+    grep -q "^== all suites: " <<<"$out" || fail "two passing suites: the run did not pass ($status): $out"
+for failing in "fail pass" "pass fail" "none pass" "pass none"; do
+    suites $failing
+    [ $status -ne 0 ] || fail "suites \"$failing\" (native win32, win64): the run passed: $out"
+done
 
 [ $failures -eq 0 ] && echo "all cases passed"
 exit $failures

@@ -59,6 +59,8 @@ TEST_F(RobustnessSupport, StartHandsOverTheWindowOnlyOnceTheLoadIsSeenToEnd) {
                                     "not seen to end");
             EXPECT_EQ(window, nullptr);
         }
+        // A start that failed has no window to wait for.
+        ASSERT_NE(kestrune.Id(), 0u) << "no process was started";
         HWND shown = kestrune.WaitForMainWindow(STEP_TIMEOUT_MS);
         ASSERT_NE(shown, nullptr);
         DWORD status = 99;
