@@ -30,7 +30,8 @@ bench: build
 screenshots: build
 	tools/screenshots $(BUILD)
 
-# The portable zip and the per-user installer, in $(BUILD)/win32/dist.
+# The portable zips of both builds and the per-user installer, which carries
+# both exes, in $(BUILD)/win32/dist.
 dist: build
 	cmake --build $(BUILD)/win32 --target dist
 

@@ -1,16 +1,22 @@
 ; Per-user installer: no administrator rights, the program in the user's own
 ; programs folder, so that config.ini beside the executable stays writable.
 ;   makensis -DPRODUCT=<name> -DVERSION=<x.y> -DPUBLISHER=<publisher>
-;            -DEXE=<Kestrune.exe> -DREADME=<README.txt> -DLICENSE=<LICENSE.txt>
+;            -DEXE32=<32-bit Kestrune.exe> -DEXE64=<64-bit Kestrune.exe>
+;            -DREADME=<README.txt> -DLICENSE=<LICENSE.txt>
 ;            -DOUTFILE=<setup.exe> [-DTARGET=amd64-unicode] kestrune.nsi
 ; The build passes the name, version and publisher that the program's own
-; version header carries. The shipped installer is a 32-bit program; TARGET
-; makes a 64-bit one, only so that this script can be tested on hosts that
-; run no 32-bit code.
-; -DWINDOW_GONE_SEAM builds the installer test's own variant, which closes a
-; found window before asking for its process (never shipped).
-; The uninstaller takes /REMOVESETTINGS to remove config.ini as well, as
-; ticking "Remove my settings" does, for a silent (/S) uninstall.
+; version header carries. It carries both builds of the program and installs
+; one of them, under the one name, so that an update to the other bitness
+; keeps the shortcuts and the config.ini beside it. The shipped installer is
+; a 32-bit program; TARGET makes a 64-bit one, only so that this script can
+; be tested on hosts that run no 32-bit code.
+; Test variants of the installer test's own (never shipped):
+; -DWINDOW_GONE_SEAM closes a found window before asking for its process;
+; -DNATIVE_MACHINE_SEAM takes the machine from the environment variable
+; KESTRUNE_NATIVE_MACHINE (332 x86, 34404 x64, 43620 ARM64).
+; The installer takes /SIGNIN to make the sign-in shortcut, as ticking its
+; option does, and the uninstaller /REMOVESETTINGS to remove config.ini as
+; well, as ticking "Remove my settings" does, for a silent (/S) run.
 !ifdef TARGET
     Target ${TARGET}
 !endif
@@ -25,6 +31,7 @@ SetCompressor /SOLID lzma
 !include "LogicLib.nsh"
 !include "FileFunc.nsh"
 !include "Sections.nsh"
+!include "x64.nsh"
 
 !define EXE_NAME "Kestrune.exe"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
@@ -37,6 +44,8 @@ SetCompressor /SOLID lzma
 ; read which exe it runs.
 !define PROCESS_ACCESS 0x00101000
 !define WAIT_OBJECT_0 0
+; IMAGE_FILE_MACHINE_AMD64: Windows that runs x64 programs natively.
+!define MACHINE_AMD64 34404
 !define OTHER_COPY_NOTE "Another copy of ${PRODUCT}, started from another folder, is running: it was left as it is."
 
 Name "${PRODUCT} ${VERSION}"
@@ -155,10 +164,6 @@ FunctionEnd
 !insertmacro CLOSE_RUNNING_FUNCTION ""
 !insertmacro CLOSE_RUNNING_FUNCTION "un."
 
-Function .onInit
-    SetShellVarContext current
-FunctionEnd
-
 ; After an update of a running program, it runs again already (in the tray).
 ; While a copy from another folder runs, another start would only bring that
 ; one to the front; the page says so instead, in the check box's room.
@@ -187,7 +192,18 @@ Section "${PRODUCT}" SecProgram
     SectionIn RO
     Call CloseRunning
     SetOutPath "$INSTDIR"
-    File "/oname=${EXE_NAME}" "${EXE}"
+    ; The 64-bit program on x64 Windows; the 32-bit one on 32-bit Windows,
+    ; and on ARM64, which runs it on every version (x64 programs not on all).
+    !ifdef NATIVE_MACHINE_SEAM
+        ReadEnvStr $0 KESTRUNE_NATIVE_MACHINE
+    !else
+        ${GetNativeMachineArchitecture} $0
+    !endif
+    ${If} $0 = ${MACHINE_AMD64}
+        File "/oname=${EXE_NAME}" "${EXE64}"
+    ${Else}
+        File "/oname=${EXE_NAME}" "${EXE32}"
+    ${EndIf}
     File "/oname=README.txt" "${README}"
     File "/oname=LICENSE.txt" "${LICENSE}"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -212,6 +228,16 @@ SectionEnd
 Section /o "Start ${PRODUCT} when I sign in" SecStartup
     CreateShortcut "$SMSTARTUP\${PRODUCT}.lnk" "$INSTDIR\${EXE_NAME}" "/tray"
 SectionEnd
+
+Function .onInit
+    SetShellVarContext current
+    ${GetParameters} $0
+    ClearErrors
+    ${GetOptions} $0 "/SIGNIN" $1
+    ${IfNot} ${Errors}
+        !insertmacro SelectSection ${SecStartup}
+    ${EndIf}
+FunctionEnd
 
 Section "un.${PRODUCT}" SecUnProgram
     SectionIn RO

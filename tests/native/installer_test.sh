@@ -1,23 +1,28 @@
 #!/usr/bin/env bash
 # The per-user installer, run under Wine, silently and by hand: what it
 # installs and where, under the name, version and publisher of the version
-# header; that the installed program starts and keeps its config.ini beside
-# itself; that an update and an uninstall close a running Kestrune of the
+# header; that of the two exes it carries it installs the one for the
+# machine, and that an update from the other one keeps the settings and the
+# sign-in shortcut; the sign-in option's shortcut, which starts the program
+# in the tray, and its removal by the uninstaller; that the installed program
+# starts and keeps its config.ini beside itself; that an update and an uninstall close a running Kestrune of the
 # install folder first (it saves its locks), that an update gives up,
 # changing nothing, when it does not end, and starts it again also when its
 # user closed it at the "Retry" prompt; that a copy from another folder is
 # left running (the finish page says so); that a window gone while the
 # installer looks is no reason to stop; what the uninstaller removes and
 # keeps.
-#   installer_test.sh SETUP.exe BIN_DIR WINE_HOME VERSION_HEADER PUBLISHER
+#   installer_test.sh SETUP.exe BIN_DIR OTHER_EXE WINE_HOME VERSION_HEADER PUBLISHER
 # BIN_DIR holds the build's Kestrune.exe, the simulated winmm.dll, mixsim.exe
-# and dialog_pilot.exe.
+# and dialog_pilot.exe; OTHER_EXE is the other bitness's Kestrune.exe, which
+# the installer carries too.
 set -u
 setup="$1"
 bin="$2"
-home="$3"
-header="$4"
-publisher="$5"
+other_exe="$3"
+home="$4"
+header="$5"
+publisher="$6"
 tools="$(cd "$(dirname "$0")/../../tools" && pwd)"
 . "$tools/lib.sh"
 
@@ -70,13 +75,60 @@ version="$(define KESTRUNE_VERSION)"
 
 arch="$("$tools/pe-arch" "$setup")"
 prefix="$(wine_slot "$home" "$arch")"
-run --sim --timeout 120 "$bin/mixsim.exe" reset >/dev/null # creates the prefix on first use
+# The prefix is Windows of the installer's own bitness: there the build's own
+# exe is the one to install.
+declare -A exe=(["$("$tools/pe-arch" "$bin/Kestrune.exe")"]="$bin/Kestrune.exe"
+                ["$("$tools/pe-arch" "$other_exe")"]="$other_exe")
+[ "${exe[win32]:-}" ] && [ "${exe[win64]:-}" ] && [ "${exe[$arch]}" = "$bin/Kestrune.exe" ] ||
+    { echo "not a 32-bit and a 64-bit exe, the build's of the installer's bitness: $bin/Kestrune.exe $other_exe"; exit 1; }
+# A variant of the installer with SEAM defined, in $work/SEAM.exe.
+build_variant() {
+    makensis -V1 -D"$1" -DPRODUCT="$product" -DVERSION="$version" -DPUBLISHER="$publisher" \
+        -DTARGET="$([ "$arch" = win64 ] && echo amd64-unicode || echo x86-unicode)" \
+        -DEXE32="${exe[win32]}" -DEXE64="${exe[win64]}" -DREADME="$tools/../README.md" \
+        -DLICENSE="$tools/../LICENSE" -DOUTFILE="$work/$1.exe" "$tools/../installer/kestrune.nsi"
+}
 user="$prefix/drive_c/users/$(id -un)"
 inst="$user/AppData/Local/Programs/Kestrune"
 menu="$user/AppData/Roaming/Microsoft/Windows/Start Menu/Programs"
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Kestrune'
-# Leftovers of an earlier run of this test.
-rm -rf "$inst" "$menu/Kestrune.lnk" "$menu/Startup/Kestrune.lnk"
+# Leftovers of an earlier run of this test, before a session starts what a
+# sign-in shortcut left there names.
+rm -rf "$inst" "$menu/Kestrune.lnk" "$menu"/[Ss]tart[Uu]p/Kestrune.lnk
+run --sim --timeout 120 "$bin/mixsim.exe" reset >/dev/null # creates the prefix on first use
+# The user's Startup folder, named as this Windows names it (Wine: StartUp).
+startup="$(find "$menu" -maxdepth 1 -type d -iname startup)"
+[ -n "$startup" ] || { echo "no Startup folder in $menu"; exit 1; }
+signin="$startup/Kestrune.lnk"
+
+# What a shortcut (.lnk) starts, as "TARGET ARGUMENTS": the local path of its
+# link information and its argument string.
+shortcut() {
+    local file="$1" flags at info bit count target="" arguments=""
+    le() { od -An -tu"$2" -j"$1" -N"$2" --endian=little "$file" | tr -d ' '; }
+    [ -s "$file" ] && [ "$(le 0 4)" = 76 ] || { echo "no shortcut"; return; }
+    flags=$(le 20 4)
+    at=76
+    ((flags & 1)) && at=$((at + 2 + $(le $at 2))) # the target's item list
+    if ((flags & 2)); then
+        info=$at
+        target="$(tail -c +$((info + $(le $((info + 16)) 4) + 1)) "$file" | tr '\0' '\n' | head -n1)"
+        at=$((info + $(le $info 4)))
+    fi
+    # The strings that are there, in their order: name, relative path,
+    # working folder, arguments; in UTF-16 as the shortcut says (0x80).
+    for bit in 4 8 16 32; do
+        ((flags & bit)) || continue
+        count=$(le $at 2)
+        ((flags & 128)) && count=$((count * 2))
+        [ $bit = 32 ] && arguments="$(tail -c +$((at + 3)) "$file" | head -c $count |
+            if ((flags & 128)); then iconv -f UTF-16LE -t UTF-8; else cat; fi | tr -d '\0')"
+        at=$((at + 2 + count))
+    done
+    echo "$target $arguments"
+}
+winuser="C:\\users\\$(id -un)"
+tray_start="$winuser\\AppData\\Local\\Programs\\Kestrune\\Kestrune.exe /tray"
 
 # A fresh install. With nothing running it starts nothing, or --wait-all,
 # which also waits for what it starts, runs into its timeout.
@@ -84,9 +136,9 @@ run --wait-all --timeout 120 "$setup" /S || fail "the installer ended with statu
 for f in Kestrune.exe README.txt LICENSE.txt Uninstall.exe; do
     [ -f "$inst/$f" ] || fail "not installed: $f"
 done
-cmp -s "$inst/Kestrune.exe" "$bin/Kestrune.exe" || fail "the installed Kestrune.exe differs from the build"
+cmp -s "$inst/Kestrune.exe" "$bin/Kestrune.exe" || fail "the installed Kestrune.exe is not the build's, the $arch one"
 [ -f "$menu/Kestrune.lnk" ] || fail "no Start-menu shortcut"
-[ -e "$menu/Startup/Kestrune.lnk" ] && fail "the sign-in shortcut was made although its option is off by default"
+[ -e "$signin" ] && fail "the sign-in shortcut was made although its option is off by default"
 registered="$(run --arch "$arch" --timeout 60 reg query "$key" 2>/dev/null | tr -d '\r')"
 value() { sed -n "s/^ *$1 \{1,\}REG_SZ \{1,\}//p" <<<"$registered"; }
 [ "$(value UninstallString)" = "\"C:\\users\\$(id -un)\\AppData\\Local\\Programs\\Kestrune\\Uninstall.exe\"" ] ||
@@ -262,12 +314,8 @@ wait_until 60 volume_held || fail "the other copy no longer holds its locked vol
 # A window that goes between being found and being asked for its process
 # (its program ended just then) is no running program: an update built to
 # close the window at that very moment goes ahead, silently too.
-makensis -V1 -DWINDOW_GONE_SEAM -DPRODUCT="$product" -DVERSION="$version" -DPUBLISHER="$publisher" \
-    -DTARGET="$([ "$arch" = win64 ] && echo amd64-unicode || echo x86-unicode)" \
-    -DEXE="$bin/Kestrune.exe" -DREADME="$tools/../README.md" -DLICENSE="$tools/../LICENSE" \
-    -DOUTFILE="$work/window-gone-setup.exe" "$tools/../installer/kestrune.nsi" ||
-    fail "the installer with the window going could not be built"
-in_session --sim "$work/window-gone-setup.exe" /S >/dev/null
+build_variant WINDOW_GONE_SEAM || fail "the installer with the window going could not be built"
+in_session --sim "$work/WINDOW_GONE_SEAM.exe" /S >/dev/null
 status=$?
 [ $status = 0 ] || fail "the update whose Kestrune window went while it looked ended with status $status"
 wait_kestrune || fail "the other copy did not end on the close it was sent, but with status $?"
@@ -286,6 +334,72 @@ in_session "$inst/Uninstall.exe" /S /REMOVESETTINGS || fail "the uninstaller end
 wait_until 60 eval '! uninstaller_runs' || fail "the uninstaller did not end"
 wait_kestrune || fail "Kestrune was not closed by the uninstaller but ended with status $?"
 [ -e "$inst" ] && fail "the uninstall with the settings left the folder: $(ls -A "$inst")"
+
+# A sign-in: a new session, whose start runs what the Startup folder names,
+# as Windows does; its own program is the session keeper, which runs until
+# it is ended (sets signed_in, the runner's PID, once the keeper runs).
+sign_in() {
+    "$tools/wine-run" --home "$home" --end
+    run --timeout 300 "$bin/session_keeper.exe" >/dev/null 2>&1 &
+    signed_in=$!
+    wait_until 120 eval 'windows_processes | grep -qi "[/\\]session_keeper\.exe"' ||
+        fail "no session started: $(windows_processes)"
+}
+sign_out() {
+    kill "$signed_in" 2>/dev/null
+    wait "$signed_in"
+}
+tray_start_runs() { windows_processes | grep -qiF "\\Programs\\Kestrune\\Kestrune.exe /tray"; }
+
+# Of the two exes it carries, the installer installs the one for the machine:
+# the 64-bit one on x64 Windows, else the 32-bit one (ARM64 runs that one on
+# every version). This Windows is the installer's own bitness, so the choice
+# for the others is seen through a variant that takes the machine from the
+# environment; each install goes over the one before. Last of all here, as
+# Windows of the other bitness could not run what the steps above start.
+build_variant NATIVE_MACHINE_SEAM || fail "the installer that takes the machine could not be built"
+for machine in 34404:win64 43620:win32 332:win32; do
+    KESTRUNE_NATIVE_MACHINE=${machine%:*} run --wait-all --timeout 120 "$work/NATIVE_MACHINE_SEAM.exe" /S ||
+        fail "the installer on machine ${machine%:*} ended with status $?"
+    cmp -s "$inst/Kestrune.exe" "${exe[${machine#*:}]}" ||
+        fail "on machine ${machine%:*} the installer did not install the ${machine#*:} Kestrune.exe"
+done
+
+# A 32-bit install with the sign-in option (/SIGNIN, as the tick): its
+# shortcut starts the installed program in the tray.
+KESTRUNE_NATIVE_MACHINE=332 run --wait-all --timeout 120 "$work/NATIVE_MACHINE_SEAM.exe" /S /SIGNIN ||
+    fail "the installer with the sign-in option ended with status $?"
+cmp -s "$inst/Kestrune.exe" "${exe[win32]}" || fail "on machine 332 the installer did not install the win32 Kestrune.exe"
+[ "$(shortcut "$signin")" = "$tray_start" ] ||
+    fail "the sign-in shortcut starts '$(shortcut "$signin")', not '$tray_start'"
+
+# The update of that 32-bit install by the real installer puts this Windows'
+# exe in its place, under the same name, and keeps the settings and the
+# sign-in shortcut; the silent update does not ask for the option again.
+printf '[default]\r\nconfiguredLocks=0\r\nmuteHotkey=0\r\nnotify=true\r\n' >"$inst/config.ini"
+cp "$inst/config.ini" "$work/settings.ini"
+run --wait-all --timeout 120 "$setup" /S || fail "the update of the 32-bit install ended with status $?"
+cmp -s "$inst/Kestrune.exe" "$bin/Kestrune.exe" || fail "the update of the 32-bit install did not install the $arch Kestrune.exe"
+cmp -s "$inst/config.ini" "$work/settings.ini" || fail "the update of the 32-bit install changed config.ini: $(od -c "$inst/config.ini")"
+[ "$(shortcut "$signin")" = "$tray_start" ] ||
+    fail "after the update of the 32-bit install the sign-in shortcut starts '$(shortcut "$signin")'"
+
+# At sign-in the shortcut starts it in the tray; an uninstall then closes it
+# and takes the shortcut away. The program started at sign-in runs on the
+# simulated mixer as every program here does (Wine loads the winmm.dll beside
+# it), so that it finds a device and starts without a box.
+cp "$bin/winmm.dll" "$inst/"
+run --arch "$arch" --timeout 60 reg add 'HKCU\Software\Wine\AppDefaults\Kestrune.exe\DllOverrides' \
+    /v winmm /t REG_SZ /d native,builtin /f >/dev/null || fail "Wine could not be told to load the simulated mixer"
+sign_in
+wait_until 30 tray_start_runs || fail "the sign-in started no Kestrune in the tray: $(windows_processes)"
+read -r _ display <"$prefix.session"
+in_session "$inst/Uninstall.exe" /S || fail "the uninstaller ended with status $?"
+wait_until 60 eval '! uninstaller_runs' || fail "the uninstaller did not end"
+wait_until 10 eval '! kestrune_runs' || fail "the uninstaller left the Kestrune of the sign-in running"
+[ -e "$signin" ] && fail "the uninstaller left the sign-in shortcut"
+sign_out
+rm -rf "$inst"
 
 [ $failures -eq 0 ] && echo "installer: all checks passed"
 exit $((failures > 0))

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The portable zip holds the exe, byte for byte the build's, the README and
-# the licence as Windows text, and nothing else.
-#   zip_test.sh ZIP EXE
+# A portable zip holds the exe, byte for byte the build's and of the bitness
+# that the zip's name says, the README and the licence as Windows text, and
+# nothing else.
+#   zip_test.sh Kestrune-VERSION-ARCH.zip EXE
 set -u
 zip="$(realpath "$1")"
 exe="$(realpath "$2")"
@@ -14,6 +15,17 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 listing="$(cd "$work" && find . -type f | sort | tr '\n' ' ')"
 [ "$listing" = "./Kestrune.exe ./LICENSE.txt ./README.txt " ] || fail "unexpected contents: $listing"
 cmp -s "$work/Kestrune.exe" "$exe" || fail "Kestrune.exe in the zip differs from the build"
+# Whichever exe the build hands in, the one in the zip runs on the Windows the
+# name promises.
+arch="$(basename "$zip" .zip)"
+arch="${arch##*-}"
+case $arch in
+win32 | win64) ;;
+*) fail "the zip's name says no bitness: $(basename "$zip")" ;;
+esac
+tools="$(dirname "$0")/../../tools"
+[ "$("$tools/pe-arch" "$work/Kestrune.exe" 2>&1)" = "$arch" ] ||
+    fail "Kestrune.exe in $(basename "$zip") is not a $arch program: $("$tools/pe-arch" "$work/Kestrune.exe" 2>&1)"
 for f in README.txt LICENSE.txt; do
     # Every line ends in CR LF.
     [ -s "$work/$f" ] && ! grep -q $'[^\r]$' "$work/$f" || fail "$f is empty or has lines without CR LF"
