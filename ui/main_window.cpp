@@ -12,6 +12,7 @@
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/message_result.h"
+#include "ui/mute_indicator.h"
 #include "ui/mute_key.h"
 #include "ui/new_lock_dialog.h"
 #include "ui/script_commands.h"
@@ -243,6 +244,7 @@ MessageResult OnDestroy() {
     RemoveTrayIcon();
     DestroyTrayMenu();
     DestroyNewLockDialog();
+    DestroyMuteIndicator();
     DeleteObject(mainWindowState.mainFont);
     DeleteObject(mainWindowState.smallFont);
     DeleteObject(mainWindowState.tinyFont);
