@@ -40,13 +40,14 @@ void WriteStatusLine(CommandStatus status) {
     if (WriteLine(GetStdHandle(STD_OUTPUT_HANDLE), line))
         return;
     // A windowed program started from a console has no standard output of
-    // its own: the line goes to that console.
-    if (!AttachConsole(ATTACH_PARENT_PROCESS))
+    // its own: the line goes to that console. (One that has a console
+    // already keeps it, and the attach fails.)
+    AttachConsole(ATTACH_PARENT_PROCESS);
+    HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                 nullptr);
+    if (console == INVALID_HANDLE_VALUE)
         return;
-    HANDLE console =
-        CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
     WriteLine(console, line);
-    if (console != INVALID_HANDLE_VALUE)
-        CloseHandle(console);
+    CloseHandle(console);
 }

@@ -326,4 +326,48 @@ TEST_F(ScriptCommandJourney, AKestruneThatDoesNotAnswerCountsAsNotRunningWithinT
     EXPECT_NE(SimGetMute(0), 0u);
 }
 
+TEST_F(ScriptCommandJourney, WithoutStandardOutputTheLineGoesToTheConsoleOfWhatStartedIt) {
+    // This program takes a console of its own, whose screen it can read, as
+    // a command prompt's; its own standard handles are put back afterwards.
+    HANDLE handles[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                        GetStdHandle(STD_ERROR_HANDLE)};
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    HANDLE screen =
+        CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+
+    // Started as a prompt starts a windowed program: no standard handles.
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    PROCESS_INFORMATION info = {};
+    std::string exe = install_.File("Kestrune.exe");
+    std::string commandLine = "\"" + exe + "\" /status";
+    ASSERT_TRUE(CreateProcessA(exe.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                               install_.Path().c_str(), &startup, &info));
+    DWORD status = 99;
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, COMMAND_TIMEOUT_MS), WAIT_OBJECT_0);
+    GetExitCodeProcess(info.hProcess, &status);
+    CloseHandle(info.hProcess);
+    CloseHandle(info.hThread);
+    EXPECT_EQ(status, static_cast<DWORD>(STATUS_NOT_RUNNING));
+
+    char line[32] = "";
+    DWORD read = 0;
+    EXPECT_TRUE(ReadConsoleOutputCharacterA(screen, line, sizeof line - 1, {0, 0}, &read));
+    CONSOLE_SCREEN_BUFFER_INFO buffer = {};
+    EXPECT_TRUE(GetConsoleScreenBufferInfo(screen, &buffer));
+    CloseHandle(screen);
+    FreeConsole();
+    SetStdHandle(STD_INPUT_HANDLE, handles[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, handles[1]);
+    SetStdHandle(STD_ERROR_HANDLE, handles[2]);
+    EXPECT_EQ(std::string(line, read).substr(0, 12), "not running ");
+    // The line was ended: the cursor stands at the start of the next.
+    EXPECT_EQ(buffer.dwCursorPosition.X, 0);
+    EXPECT_EQ(buffer.dwCursorPosition.Y, 1);
+}
+
 } // namespace
