@@ -7,9 +7,6 @@
 #include "ui/mute_answer.h"
 #include "ui/top_level_window.h"
 
-const char MUTE_INDICATOR_CLASS[] = "KestruneMuteIndicator";
-const char MUTE_INDICATOR_TEXT[] = "Muted";
-
 namespace {
 
 // The layout at 96 dots per inch, scaled to the screen's resolution: the
@@ -60,7 +57,10 @@ MessageResult OnPaint(HWND window) {
     HDC dc = BeginPaint(window, &paint);
     RECT client;
     GetClientRect(window, &client);
-    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    // A dark ground with a lighter edge, so that it stands out on a dark
+    // screen as on a light one.
+    FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(DKGRAY_BRUSH)));
+    FrameRect(dc, &client, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     int padding = Scaled(PADDING, muteIndicator.dpi);
     int icon = Scaled(ICON_SIZE, muteIndicator.dpi);
     DrawIconEx(dc, padding, (client.bottom - icon) / 2, muteIndicator.icon, icon, icon, 0, nullptr,

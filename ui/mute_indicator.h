@@ -8,8 +8,9 @@
 
 #include <windows.h>
 
-extern const char MUTE_INDICATOR_CLASS[];
-extern const char MUTE_INDICATOR_TEXT[];
+// Its window's class, by which others find it, and its text.
+const char MUTE_INDICATOR_CLASS[] = "KestruneMuteIndicator";
+const char MUTE_INDICATOR_TEXT[] = "Muted";
 
 // Where the indicator stands in a work area, at a screen resolution of `dpi`
 // dots per inch.
