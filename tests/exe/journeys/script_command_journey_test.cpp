@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <string>
@@ -39,8 +40,24 @@ struct CommandRun {
     std::vector<std::string> windows;
 };
 
-// The windows that processes make while it lives, by their process: an
-// out-of-context event hook, whose events come to this thread's queue.
+// The threads of a process, as they are now.
+std::vector<DWORD> ThreadsOf(DWORD processId) {
+    std::vector<DWORD> threads;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return threads;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == processId)
+            threads.push_back(entry.th32ThreadID);
+    CloseHandle(snapshot);
+    return threads;
+}
+
+// The windows that processes make while it lives: an out-of-context event
+// hook, whose events come to this thread's queue, each with the thread that
+// made the window (which may be gone, with its window, by then).
 class WindowCreations {
   public:
     WindowCreations() {
@@ -53,35 +70,43 @@ class WindowCreations {
             UnhookWinEvent(hook_);
     }
     bool Installed() const { return hook_ != nullptr; }
-    // Lets the queued events in, then the classes of the windows that the
-    // process made.
-    std::vector<std::string> Of(DWORD processId) {
-        MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageA(&message);
+    // Lets the events queued so far in (those of a window of its own made
+    // now come after them), then the classes of the windows that these
+    // threads made ("?" for a window gone already).
+    std::vector<std::string> Of(const std::vector<DWORD>& threads) {
+        HWND marker = CreateWindowExA(0, "Static", "", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      nullptr, nullptr);
+        WaitUntil(
+            [&] {
+                MSG message;
+                while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&message);
+                return std::any_of(created().begin(), created().end(),
+                                   [&](const Creation& c) { return c.window == marker; });
+            },
+            REACT_TIMEOUT_MS);
+        DestroyWindow(marker);
         std::vector<std::string> classes;
         for (const Creation& c : created())
-            if (c.processId == processId)
-                classes.push_back(c.className);
+            if (std::find(threads.begin(), threads.end(), c.threadId) != threads.end())
+                classes.push_back(c.className.empty() ? "?" : c.className);
         return classes;
     }
 
   private:
     struct Creation {
-        DWORD processId;
+        HWND window;
+        DWORD threadId;
         std::string className;
     };
     static std::vector<Creation>& created() {
         static std::vector<Creation> list;
         return list;
     }
-    static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG, DWORD,
-                                 DWORD) {
-        if (object != OBJID_WINDOW || !window)
-            return;
-        DWORD processId = 0;
-        GetWindowThreadProcessId(window, &processId);
-        created().push_back({processId, ClassName(window)});
+    static void CALLBACK OnEvent(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG,
+                                 DWORD threadId, DWORD) {
+        if (object == OBJID_WINDOW && window)
+            created().push_back({window, threadId, ClassName(window)});
     }
     HWINEVENTHOOK hook_ = nullptr;
 };
@@ -124,16 +149,19 @@ class ScriptCommandJourney : public FreshInstall {
         if (!command.Start(install_.Path(), SW_SHOWNORMAL, arguments))
             return run;
         run.processId = command.Id();
+        std::vector<DWORD> threads = ThreadsOf(run.processId);
         run.ended = WaitUntil(
             [&] {
                 // The hook's events come while this thread looks at its queue.
-                run.windows = creations_.Of(run.processId);
+                MSG message;
+                while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+                    DispatchMessageA(&message);
                 return command.WaitForExit(0, &run.status);
             },
             COMMAND_TIMEOUT_MS);
         run.ms = GetTickCount() - start;
         run.output = command.Output();
-        run.windows = creations_.Of(run.processId);
+        run.windows = creations_.Of(threads);
         for (const SimEvent& e : SimEventsSince(mark))
             if (e.processId == run.processId)
                 run.mixerCalls.push_back(e);
@@ -182,7 +210,7 @@ TEST_F(ScriptCommandJourney, WithoutKestruneEveryCommandSaysNotRunningAndStartsN
     KestruneProcess kestrune;
     HWND window = Start(kestrune);
     ASSERT_NE(window, nullptr);
-    std::vector<std::string> made = creations_.Of(kestrune.Id());
+    std::vector<std::string> made = creations_.Of(ThreadsOf(kestrune.Id()));
     EXPECT_NE(std::find(made.begin(), made.end(), "Kestrune"), made.end());
     DWORD status = 99;
     EXPECT_TRUE(kestrune.CloseAndWait(window, &status));
