@@ -2,6 +2,7 @@
 // shape (drain the queue, then pause for 1 ms) and nothing else.
 //
 //   bench_bare.exe RESULT_FILE [mixer] [reads=N] [msgwait | idle | pace=MS]
+//   bench_bare.exe exit
 //
 // With "mixer" it opens mixer device 0 with its window as callback and notes
 // the moment each MM_MIXM_CONTROL_CHANGE is dispatched, without acting on it.
@@ -14,6 +15,7 @@
 // With "pace=MS" the reads come at most every MS ms, timed from the
 // performance counter, and the wait lasts until the next ones: Kestrune's
 // paced poll with nothing else, the floor of its idle cost with locks.
+// With "exit" alone it ends at once, with status 0.
 // When its window is closed it writes to RESULT_FILE the number of loop
 // passes (with a pace, of the passes that read), the seconds they took and one "dispatch <counter>"
 // line per notification (QueryPerformanceCounter values).
@@ -79,6 +81,9 @@ DWORD ReadControl(HMIXER mixer, DWORD controlId) {
 } // namespace
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int) {
+    // The floor of a process start: nothing but starting and ending.
+    if (strcmp(commandLine, "exit") == 0)
+        return 0;
     char resultFile[MAX_PATH] = "";
     sscanf(commandLine, " \"%259[^\"]\"", resultFile) == 1 ||
         sscanf(commandLine, "%259s", resultFile);

@@ -37,6 +37,7 @@
 #include "tests/support/rng.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
+#include "ui/script_commands.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ const DWORD START_TIMEOUT_MS = 30000;
 const DWORD EXIT_TIMEOUT_MS = 15000;
 const DWORD SETTLE_MS = 2000;
 const int ARRIVALS = 10;
+const int COMMAND_RUNS = 20;
 // Notice streams: one notice this often, for at most this long, this many.
 const double STREAM_NOTICE_MS = 100;
 const double STREAM_MS = 3000;
@@ -946,6 +948,93 @@ Startup StartupTimes(bool bare, int starts) {
     return result;
 }
 
+// A script's command, Kestrune.exe with a command word, from the start of its
+// process to its end; the floor is a process that ends at once, started in
+// turn with it, so that both meet the same load. Both get standard output to
+// NUL, where the command writes its line.
+struct RoundTrips {
+    Stats command, bare, extra; // extra: command minus the bare start beside it
+    int failed = 0;
+};
+
+// One process run to its end: its milliseconds, or NAN when it did not end
+// with the status.
+double RunToEnd(const char* exe, const char* arguments, DWORD status, HANDLE sink) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = sink;
+    PROCESS_INFORMATION info = {};
+    std::string path = workDir + "\\" + exe;
+    std::string commandLine = "\"" + path + "\" " + arguments;
+    long long started = Now();
+    DWORD exitCode = 99;
+    bool ended = CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                workDir.c_str(), &startup, &info) &&
+                 WaitForSingleObject(info.hProcess, START_TIMEOUT_MS) == WAIT_OBJECT_0 &&
+                 GetExitCodeProcess(info.hProcess, &exitCode);
+    long long done = Now();
+    if (info.hProcess) {
+        CloseHandle(info.hProcess);
+        CloseHandle(info.hThread);
+    }
+    return ended && exitCode == status ? Ms(done - started) : NAN;
+}
+
+RoundTrips CommandRoundTrips(const char* arguments, DWORD status, int runs) {
+    RoundTrips result;
+    std::vector<double> command, bare, extra;
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE sink = CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inheritable, OPEN_EXISTING,
+                              0, nullptr);
+    // The first pair warms the caches up.
+    for (int run = 0; run <= runs; ++run) {
+        double floor = RunToEnd("bench_bare.exe", "exit", 0, sink);
+        double ms = RunToEnd("Kestrune.exe", arguments, status, sink);
+        if (isnan(floor) || isnan(ms))
+            ++result.failed;
+        else if (run > 0) {
+            command.push_back(ms);
+            bare.push_back(floor);
+            extra.push_back(ms - floor);
+        }
+    }
+    CloseHandle(sink);
+    result.command = Summarise(command);
+    result.bare = Summarise(bare);
+    result.extra = Summarise(extra);
+    return result;
+}
+
+void CommandRows(const char* what, const RoundTrips& trips) {
+    char label[64];
+    snprintf(label, sizeof label, "command round trip, %s, median", what);
+    Row(label, trips.command.median, trips.bare.median, "ms", "");
+    snprintf(label, sizeof label, "command round trip, %s, p90", what);
+    Row(label, trips.command.p90, trips.bare.p90, "ms", "");
+    Row("  above the bare start beside it, median", trips.extra.median, NAN, "ms", "");
+    printf("  (%zu runs after a warm-up, %d failed; floor: a process that ends at once, each "
+           "started just before)\n",
+           trips.command.count, trips.failed);
+}
+
+void PrintCommandRows(int runs) {
+    CommandRows("not running", CommandRoundTrips("/status", STATUS_NOT_RUNNING, runs));
+    // A running Kestrune holding one device muted: /mute writes it again.
+    ResetDevices(1);
+    WriteText(workDir + "\\config.ini", Config(1, false, true, true));
+    Child kestrune;
+    RoundTrips mute, status;
+    if (Start(kestrune, "Kestrune.exe", "") && WaitVisible(kestrune, KESTRUNE_CLASS)) {
+        Sleep(SETTLE_MS);
+        mute = CommandRoundTrips("/mute", STATUS_MUTED, runs);
+        status = CommandRoundTrips("/status", STATUS_MUTED, runs);
+    }
+    Finish(kestrune);
+    CommandRows("/mute", mute);
+    CommandRows("/status", status);
+}
+
 long long FileSize(const std::string& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
@@ -1068,6 +1157,8 @@ int main(int argc, char** argv) {
         "ms", "");
     printf("  (%zu and %zu starts after one warm-up each)\n", kestruneStart.visible.count,
            bareStart.visible.count);
+
+    PrintCommandRows(COMMAND_RUNS);
 
     Row("exe size", FileSize(workDir + "\\Kestrune.exe") / 1024.0,
         FileSize(ownDir + "\\bench_bare.exe") / 1024.0, "KB", "under 300 KB");

@@ -4,13 +4,14 @@
 
 #include "core/diag.h"
 
-ProgramSettings programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false};
+ProgramSettings programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false, false, false};
 
 namespace {
 
 const wchar_t DEFAULT_SECTION[] = L"default";
 const wchar_t MUTE_HOTKEY_KEY_NAME[] = L"muteHotkey";
 const wchar_t NOTIFY_KEY_NAME[] = L"notify";
+const wchar_t INDICATOR_KEY_NAME[] = L"indicator";
 const int VALUE_SIZE = 16;
 const DWORD MAX_HOTKEY = 0xFFFF;
 const int DECIMAL_BASE = 10;
@@ -68,8 +69,12 @@ void ReadProgramSettings(const wchar_t* path) {
     programSettings.muteHotkey = ReadHotkey(path, MUTE_HOTKEY_KEY_NAME, DEFAULT_MUTE_HOTKEY);
     GetPrivateProfileStringW(DEFAULT_SECTION, NOTIFY_KEY_NAME, L"", value, BOOL_BUFFER_SIZE, path);
     programSettings.notify = lstrcmpiW(value, L"true") == 0;
+    GetPrivateProfileStringW(DEFAULT_SECTION, INDICATOR_KEY_NAME, L"", value, BOOL_BUFFER_SIZE,
+                             path);
+    programSettings.indicator = lstrcmpiW(value, L"true") == 0;
     programSettings.muteHotkeyChanged = false;
     programSettings.notifyChanged = false;
+    programSettings.indicatorChanged = false;
 }
 
 void WriteProgramSettings(const wchar_t* path) {
@@ -82,4 +87,7 @@ void WriteProgramSettings(const wchar_t* path) {
     if (programSettings.notifyChanged)
         WritePrivateProfileStringW(DEFAULT_SECTION, NOTIFY_KEY_NAME,
                                    programSettings.notify ? L"true" : nullptr, path);
+    if (programSettings.indicatorChanged)
+        WritePrivateProfileStringW(DEFAULT_SECTION, INDICATOR_KEY_NAME,
+                                   programSettings.indicator ? L"true" : nullptr, path);
 }

@@ -1,7 +1,7 @@
 // The program's own settings in section "default" of config.ini, beside the
-// lock count: the mute key and the balloon. Each is written only once the
-// user has changed it, so that a file of a user who never did stays as it
-// was made.
+// lock count: the mute key, the balloon and the mute indicator. Each is
+// written only once the user has changed it, so that a file of a user who
+// never did stays as it was made.
 #pragma once
 
 #include <windows.h>
@@ -27,13 +27,15 @@ struct ProgramSettings {
     bool muteHotkeyChanged; // set by the user in this run: written at the save
     bool notify;            // a balloon when a lock undoes a change
     bool notifyChanged;
+    bool indicator; // the mute indicator on screen
+    bool indicatorChanged;
 };
 extern ProgramSettings programSettings;
 
-// Reads both settings; a missing or unreadable key gives its default.
+// Reads the settings; a missing or unreadable key gives its default.
 void ReadProgramSettings(const wchar_t* path);
-// Writes what the user changed: muteHotkey as a number, notify as "true"
-// while on and not at all while off.
+// Writes what the user changed: muteHotkey as a number, notify and
+// indicator as "true" while on and not at all while off.
 void WriteProgramSettings(const wchar_t* path);
 
 // A key's value as written: a decimal number from 0 to 65535; false for

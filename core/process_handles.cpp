@@ -4,6 +4,7 @@
 
 const char PRODUCT_NAME[] = KESTRUNE_PRODUCT;
 const char APP_ICON_NAME[] = "APP_ICON";
+const char MUTED_ICON_NAME[] = "APP_ICON_MUTED";
 
 HINSTANCE moduleHandle = nullptr;
 HWND mainWindow = nullptr;

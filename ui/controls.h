@@ -38,6 +38,7 @@ const UINT IDM_EXIT = 3;
 const UINT IDM_MUTEHELD = 4;
 const UINT IDM_MUTEHOTKEY = 5;
 const UINT IDM_NOTIFY = 6;
+const UINT IDM_INDICATOR = 7;
 
 // The main window's controls by ID, made and owned by the main window; null
 // where a control does not exist.

@@ -12,8 +12,10 @@
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/message_result.h"
+#include "ui/mute_indicator.h"
 #include "ui/mute_key.h"
 #include "ui/new_lock_dialog.h"
+#include "ui/script_commands.h"
 #include "ui/timers.h"
 #include "ui/top_level_window.h"
 #include "ui/tray_icon.h"
@@ -225,6 +227,7 @@ MessageResult OnDestroy() {
     RemoveTrayIcon();
     DestroyTrayMenu();
     DestroyNewLockDialog();
+    DestroyMuteIndicator();
     DeleteObject(mainWindowState.mainFont);
     DeleteObject(mainWindowState.smallFont);
     DeleteObject(mainWindowState.tinyFont);
@@ -279,6 +282,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_EXITSIZEMOVE: result = OnExitModalLoop(); break;
     case WM_TIMER: result = OnTimer(window, wParam); break;
     case WM_HOTKEY: result = OnHotKey(wParam); break;
+    case WM_COPYDATA: result = OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam)); break;
     case WM_DEVICECHANGE: result = OnDeviceChange(window, wParam); break;
     case WM_POWERBROADCAST: result = OnPowerBroadcast(window, wParam); break;
     case WM_DESTROY: result = OnDestroy(); break;

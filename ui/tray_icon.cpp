@@ -9,6 +9,7 @@
 #include "ui/controls.h"
 #include "ui/hotkey_dialog.h"
 #include "ui/lock_tabs.h"
+#include "ui/mute_indicator.h"
 #include "ui/mute_key.h"
 
 namespace {
@@ -45,7 +46,6 @@ const UINT APPEND = 0xFFFFFFFF;
 const UINT_PTR SEPARATOR_ID = 1;
 const UINT SYSCOMMAND_MASK = 0xFFF0;
 
-const char MUTED_ICON_NAME[] = "APP_ICON_MUTED";
 const char CUT_MARK[] = "...";
 const char MUTE_HOTKEY_ITEM[] = "Mute Hotkey...";
 const char MUTE_HOTKEY_IN_USE_ITEM[] = "Mute Hotkey... (in use)";
@@ -97,6 +97,8 @@ void RefreshMenu(bool muted) {
     CheckMenuItem(trayIcon.menu, IDM_MUTEHELD, MF_BYCOMMAND | (muted ? MF_CHECKED : MF_UNCHECKED));
     CheckMenuItem(trayIcon.menu, IDM_NOTIFY,
                   MF_BYCOMMAND | (programSettings.notify ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(trayIcon.menu, IDM_INDICATOR,
+                  MF_BYCOMMAND | (programSettings.indicator ? MF_CHECKED : MF_UNCHECKED));
     ModifyMenuA(trayIcon.menu, IDM_MUTEHOTKEY, MF_BYCOMMAND | MF_STRING, IDM_MUTEHOTKEY,
                 MuteHotkeyInUse() ? MUTE_HOTKEY_IN_USE_ITEM : MUTE_HOTKEY_ITEM);
 }
@@ -192,6 +194,7 @@ void RefreshTrayState() {
     // Before the icon is added, or once it is gone, only the record is kept.
     if (FillTipAndIcon() && trayIcon.record.cbSize && trayIcon.triesLeft == 0)
         Shell_NotifyIconA(NIM_MODIFY, &trayIcon.record);
+    RefreshMuteIndicator();
 }
 
 void ShowTrayBalloon(const char* text) {
@@ -265,6 +268,7 @@ void CreateTrayMenu() {
     InsertMenuA(menu, APPEND, MF_BYPOSITION | MF_STRING, IDM_MUTEHELD, "Mute Held Devices");
     InsertMenuA(menu, APPEND, MF_BYPOSITION | MF_STRING, IDM_MUTEHOTKEY, MUTE_HOTKEY_ITEM);
     InsertMenuA(menu, APPEND, MF_BYPOSITION | MF_STRING, IDM_NOTIFY, "Notify When a Lock Acts");
+    InsertMenuA(menu, APPEND, MF_BYPOSITION | MF_STRING, IDM_INDICATOR, "Show Mute Indicator");
     InsertMenuA(menu, APPEND, MF_SEPARATOR, SEPARATOR_ID, "");
     InsertMenuA(menu, APPEND, MF_BYPOSITION | MF_STRING, IDM_EXIT, "Exit");
     trayIcon.menu = menu;
@@ -300,6 +304,11 @@ void OnMenuCommand(UINT command) {
     case IDM_NOTIFY:
         programSettings.notify = !programSettings.notify;
         programSettings.notifyChanged = true;
+        RefreshTrayState();
+        break;
+    case IDM_INDICATOR:
+        programSettings.indicator = !programSettings.indicator;
+        programSettings.indicatorChanged = true;
         RefreshTrayState();
         break;
     }

@@ -248,7 +248,9 @@ class Glance : public ::testing::Test {
         SimReset();
         SimAddDevice("Desk Mic");
         SimAddDevice("Headset");
-        programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false};
+        // Every setting as a fresh start has it.
+        programSettings = {};
+        programSettings.muteHotkey = DEFAULT_MUTE_HOTKEY;
         ASSERT_TRUE(told_.Installed());
         ASSERT_NE(StartMainWindow(), nullptr);
         AddTrayIcon();

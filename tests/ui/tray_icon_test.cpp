@@ -330,6 +330,7 @@ TEST_F(TrayIcon, MenuHoldsShowHideSeparatorAboutTheAdditionsAndExitInThatOrder) 
         {MFT_STRING, IDM_MUTEHELD, "Mute Held Devices"},
         {MFT_STRING, IDM_MUTEHOTKEY, "Mute Hotkey..."},
         {MFT_STRING, IDM_NOTIFY, "Notify When a Lock Acts"},
+        {MFT_STRING, IDM_INDICATOR, "Show Mute Indicator"},
         {MFT_SEPARATOR, 1, ""},
         {MFT_STRING, IDM_EXIT, "Exit"},
     };

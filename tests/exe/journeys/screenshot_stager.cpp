@@ -17,6 +17,7 @@
 
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_windows.h"
+#include "ui/mute_indicator.h"
 
 namespace {
 
@@ -33,8 +34,13 @@ const char WINE_TRAY_ICON_CLASS[] = "__winex11_tray_icon";
 const char TOOLTIP_CLASS[] = "tooltips_class32";
 const char MENU_CLASS[] = "#32768";
 const char HOTKEY_CAPTION[] = "Mute Hotkey";
-// The tray menu's "Mute Hotkey..." item, counted from the top with the keys.
+// The tray menu's "Mute Hotkey..." and "Show Mute Indicator" items, counted
+// from the top with the keys.
 const int HOTKEY_ITEM_DOWNS = 4;
+const int INDICATOR_ITEM_DOWNS = 6;
+// How much of the desktop above and left of the indicator the picture keeps,
+// down to the screen's corner.
+const int INDICATOR_MARGIN = 40;
 const int TIP_MARGIN = 4;
 
 const int DONE = 0;
@@ -188,6 +194,32 @@ int Stage(KestruneProcess& kestrune, const std::string& directory) {
     ClickControl(GetDlgItem(hotkeyWindow, IDCANCEL));
     if (!WaitUntil([&] { return !IsWindow(hotkeyWindow); }))
         return Fail("the hotkey window did not close");
+
+    // The indicator switched on in the menu, then the headset muted on its
+    // page: the indicator in the corner, with a little of the desktop.
+    PostMessageA(window, WM_TRAYICON, 1, WM_LBUTTONDOWN);
+    if (!WaitUntil([&] { return !TopWindowsOf(kestrune.Id(), MENU_CLASS).empty(); }))
+        return Fail("the tray menu did not open again");
+    Sleep(SETTLE_MS);
+    for (int i = 0; i < INDICATOR_ITEM_DOWNS; ++i)
+        PressKey(VK_DOWN);
+    PressKey(VK_RETURN);
+    ClickControl(main.muted);
+    HWND indicator = nullptr;
+    if (!WaitUntil([&] {
+            for (HWND w : TopWindowsOf(kestrune.Id(), MUTE_INDICATOR_CLASS))
+                if (IsWindowVisible(w))
+                    indicator = w;
+            return indicator != nullptr;
+        }))
+        return Fail("the mute indicator did not show");
+    RECT corner = ScreenRectOf(indicator);
+    corner.left -= INDICATOR_MARGIN;
+    corner.top -= INDICATOR_MARGIN;
+    corner.right = GetSystemMetrics(SM_CXSCREEN);
+    corner.bottom = GetSystemMetrics(SM_CYSCREEN);
+    if (!Shoot("mute-indicator", corner))
+        return NO_PICTURE;
 
     PostMessageA(window, WM_CLOSE, 0, 0);
     DWORD status = 0;

@@ -1,0 +1,7 @@
+// The mute key's action with its direction given: what "/mute" and
+// "/unmute" do, where the key would go the other way.
+#pragma once
+
+// Every active mute lock gets the given held state, written at once to its
+// device, as the mute key writes it; the page and the tray follow.
+void SetHeldMute(bool mute);

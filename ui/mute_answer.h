@@ -1,0 +1,35 @@
+// What the mute-locked devices read now, in one word: the state that the
+// commands of scripts answer with and that the mute indicator shows. Every
+// part that tells it asks CurrentMuteAnswer, and nothing else, so that what
+// they tell has one source.
+#pragma once
+
+#include <windows.h>
+
+#include "core/device_lock.h"
+
+enum MuteAnswer {
+    // No connected device has an active mute lock.
+    MUTE_ANSWER_NONE,
+    // Every one reads muted, as held.
+    MUTE_ANSWER_MUTED,
+    // Every one reads as held, and at least one is held unmuted.
+    MUTE_ANSWER_UNMUTED,
+    // At least one cannot be read, or does not read what it is held at.
+    MUTE_ANSWER_REFUSED,
+};
+
+// What one mute-locked, connected device reads against what it is held at.
+struct MuteReading {
+    bool heldMuted;
+    bool read; // the read worked
+    bool readMuted;
+};
+// The answer for the devices so far (MUTE_ANSWER_NONE before the first) with
+// one more device's reading.
+MuteAnswer WithReading(MuteAnswer soFar, const MuteReading& reading);
+
+// The answer for the lock table now: reads the mute switch of each connected
+// device that has an active mute lock (a device not connected reads nothing
+// and counts for nothing).
+MuteAnswer CurrentMuteAnswer();
