@@ -299,16 +299,22 @@ TEST_F(LockTabs, ReaddedDeviceResumesItsSettingsAndGetsItsVolumeBeforeThePage) {
     EXPECT_EQ(lock.lockedVolume, 37411);
     EXPECT_EQ(SimGetVolume(0), 37411u);
     // The check that its id still names it (count and name), opening, both
-    // lookups, the held volume, then the page's read of the unlocked mute
-    // switch (the notification of the write comes after).
+    // lookups, the held volume written between two reads of the volume (what
+    // the device read before, and whether it took it), then the page's read
+    // of the unlocked mute switch (the notification of the write comes
+    // after).
     std::vector<SimEvent> events = SimEventsSince(start);
-    ASSERT_GE(events.size(), 7u);
+    ASSERT_GE(events.size(), 9u);
     EXPECT_EQ(events[2].call, SIM_CALL_OPEN);
-    EXPECT_EQ(events[5].call, SIM_CALL_SET_CONTROL_DETAILS);
-    EXPECT_EQ(events[5].control, lock.volumeControlId);
-    EXPECT_EQ(events[5].value, 37411u);
-    EXPECT_EQ(events[6].call, SIM_CALL_GET_CONTROL_DETAILS);
-    EXPECT_EQ(events[6].control, lock.muteControlId);
+    for (int read : {5, 7}) {
+        EXPECT_EQ(events[read].call, SIM_CALL_GET_CONTROL_DETAILS);
+        EXPECT_EQ(events[read].control, lock.volumeControlId);
+    }
+    EXPECT_EQ(events[6].call, SIM_CALL_SET_CONTROL_DETAILS);
+    EXPECT_EQ(events[6].control, lock.volumeControlId);
+    EXPECT_EQ(events[6].value, 37411u);
+    EXPECT_EQ(events[8].call, SIM_CALL_GET_CONTROL_DETAILS);
+    EXPECT_EQ(events[8].control, lock.muteControlId);
 
     EXPECT_EQ(Text(IDC_VOLVALUE), "57");
     EXPECT_EQ(SendMessageA(Control(IDC_VOLLOCK), BM_GETCHECK, 0, 0), BST_CHECKED);
