@@ -29,6 +29,28 @@ const int MAX_PERCENT = 100;
 // Muted:" box itself writes 1. Both mean muted.
 const LONG LOCKED_MUTED = -1;
 
+// One control of a device as the lock enforcement last read it.
+struct ControlReading {
+    DWORD value; // what the device read last
+    bool known;  // the last read worked, since the mixer was opened
+    // The device did not take the last write of the held value: the call
+    // failed, or the device read what it read before.
+    bool refuses;
+};
+
+// What the lock enforcement found on a device, reset when its mixer opens.
+struct DeviceReading {
+    ControlReading volume;
+    ControlReading mute;
+    // A device whose volume moves in steps cannot read every held level: the
+    // level it moved to when nearestFor was written is the held one as far
+    // as it can hold it.
+    DWORD nearestLevel;
+    LONG nearestFor;
+    // GetTickCount of the last write that a refusing control was given.
+    DWORD retriedAt;
+};
+
 struct DeviceLock {
     HMIXER mixer; // null while no mixer is open
     DWORD volumeControlId;
@@ -44,6 +66,7 @@ struct DeviceLock {
     // The device's wave-input id now, or NO_WAVE_IN while it is not
     // connected: ids are positions, renumbered as devices come and go.
     int waveInId;
+    DeviceReading reading;
 };
 
 // Created by the device enumeration at start-up, grown by the file's waiting

@@ -72,9 +72,10 @@ MMRESULT OpenDeviceMixer(int waveInId, DeviceLock& lock) {
         lock.readFailure = result;
         return result;
     }
-    // A new handle: its failures are news again.
+    // A new handle: its failures are news again, and what it reads.
     lock.readFailure = MMSYSERR_NOERROR;
     lock.writeFailure = MMSYSERR_NOERROR;
+    lock.reading.volume = lock.reading.mute = ControlReading();
 
     MIXERCONTROLA control = {};
     control.cbStruct = sizeof control;

@@ -17,46 +17,112 @@ struct {
     const LockActionWatch* watch;
 } lockActions = {};
 
-// Only a value that was read counts: a failed read is no change of anyone's.
-void TellUndone(int device, bool mute, DWORD found, LONG held) {
+void Tell(void (*LockActionWatch::*told)(const UndoneChange&), int device, bool mute, DWORD found,
+          LONG held) {
     if (lockActions.watch)
-        lockActions.watch->undone({device, mute, found, held});
+        (lockActions.watch->*told)({device, mute, found, held});
+}
+
+// What the window shows of a lock beside its settings; it hears when this
+// changes.
+unsigned LookOf(const DeviceLock& lock) {
+    return lock.reading.volume.refuses << 3 | lock.reading.mute.refuses << 2 |
+           lock.reading.mute.known << 1 | (lock.reading.mute.value != 0);
+}
+
+void TellIfChanged(int device, const DeviceLock& lock, unsigned look) {
+    if (lockActions.watch && LookOf(lock) != look)
+        lockActions.watch->changed(device);
 }
 
 bool IsShown(int device) {
     return lockPage.view && device == lockPage.view->selectedDevice();
 }
 
-void OnVolumeChange(int device, DeviceLock& lock) {
-    DWORD level = 0;
-    bool read = ReadControlValue(lock, lock.volumeControlId, &level) == CALL_DONE;
-    if (lock.flags & LOCK_VOLUME) {
-        if (VolumeDiffersFromLock(level, lock.lockedVolume)) {
-            SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
-            if (read)
-                TellUndone(device, false, level, lock.lockedVolume);
-        }
-    } else if (IsShown(device)) {
-        // The page follows the device; the held volume stays as it was.
-        lockPage.view->showVolume(DeviceLevelToPercent(level));
-    }
+ControlReading& ReadingOf(DeviceLock& lock, bool mute) {
+    return mute ? lock.reading.mute : lock.reading.volume;
 }
 
-// Shared by the notification and the poll: restore the held state, or with
-// the lock off take the device's state over. A failed read counts as "not
-// muted" for the lock, but is never taken over: the held state would be lost.
-void HoldOrFollowMute(int device, DeviceLock& lock, DWORD mute, bool read) {
-    if ((lock.flags & LOCK_MUTE) && MuteStateDiffers(mute, lock.lockedMute)) {
-        SetControlValue(lock, lock.muteControlId, static_cast<DWORD>(lock.lockedMute));
-        if (read)
-            TellUndone(device, true, mute, lock.lockedMute);
+// Reads a control and keeps what it read. A device that reads the held
+// value refuses it no more.
+ControlCall ReadControl(DeviceLock& lock, bool mute, DWORD* value) {
+    ControlCall call =
+        ReadControlValue(lock, mute ? lock.muteControlId : lock.volumeControlId, value);
+    ControlReading& reading = ReadingOf(lock, mute);
+    reading.known = call == CALL_DONE;
+    if (reading.known) {
+        reading.value = *value;
+        reading.refuses = reading.refuses && !ReadsHeld(lock, mute, *value);
+    }
+    return call;
+}
+
+// Writes a control's held value (as `value`) and reads the device back. An
+// outside change counts as undone only when the device then reads the held
+// value, or moved to the nearest it takes; a write whose call fails, or
+// after which the device reads what it read before, is refused. Nothing is
+// judged of a device that has gone, or that could not be read.
+void WriteHeld(int device, DeviceLock& lock, bool mute, DWORD value, bool outside) {
+    if (!lock.mixer)
+        return;
+    ControlReading& reading = ReadingOf(lock, mute);
+    ControlReading was = reading;
+    ControlCall wrote =
+        SetControlValue(lock, mute ? lock.muteControlId : lock.volumeControlId, value);
+    DWORD after = 0;
+    bool judged = ReadControl(lock, mute, &after) == CALL_DONE && was.known && wrote == CALL_DONE;
+    if (wrote == CALL_DEVICE_GONE)
+        return;
+    bool took = judged && ReadsHeld(lock, mute, after);
+    if (judged && !took && !mute && IsNearestLevel(was.value, after, lock.lockedVolume)) {
+        lock.reading.nearestLevel = after;
+        lock.reading.nearestFor = lock.lockedVolume;
+        took = true;
+    }
+    if (took && outside)
+        Tell(&LockActionWatch::undone, device, mute, was.value, static_cast<LONG>(after));
+    if (took || (!judged && wrote == CALL_DONE)) {
+        reading.refuses = false;
         return;
     }
-    if (!read)
-        return;
-    lock.lockedMute = static_cast<LONG>(mute);
-    if (IsShown(device))
-        lockPage.view->showMuted(mute);
+    lock.reading.retriedAt = GetTickCount();
+    if (!reading.refuses)
+        Tell(&LockActionWatch::refused, device, mute, reading.value, static_cast<LONG>(value));
+    reading.refuses = true;
+}
+
+// Reads a control on a notice of it (noticed), or in the poll, and holds
+// it; a control whose lock is off is followed by the page and, for the mute,
+// by the held state. The poll looks at a mute that differs from the held
+// state, and at a volume only to retry a refusal. A device that refuses is
+// written again only when the retry is due. A failed read counts as 0 for
+// the lock, but is never followed: the held state would be lost.
+ControlCall LookAt(int device, DeviceLock& lock, bool mute, bool noticed, bool due) {
+    ControlReading was = ReadingOf(lock, mute);
+    DWORD value = 0;
+    ControlCall call = ReadControl(lock, mute, &value);
+    bool read = call == CALL_DONE;
+    bool held = ReadsHeld(lock, mute, value);
+    if (lock.flags & (mute ? LOCK_MUTE : LOCK_VOLUME)) {
+        if (!held && (due || !ReadingOf(lock, mute).refuses))
+            WriteHeld(device, lock, mute,
+                      static_cast<DWORD>(mute ? lock.lockedMute : lock.lockedVolume),
+                      IsOutsideChange(was, read, value, noticed));
+        // The page of a held volume is not touched either way.
+        if (!held || !mute)
+            return call;
+    }
+    if (!read || !(noticed || !held))
+        return call;
+    if (mute)
+        lock.lockedMute = static_cast<LONG>(value);
+    if (IsShown(device)) {
+        if (mute)
+            lockPage.view->showMuted(value);
+        else
+            lockPage.view->showVolume(DeviceLevelToPercent(value));
+    }
+    return call;
 }
 
 } // namespace
@@ -87,7 +153,16 @@ void ActivateLock(int device) {
     }
     // The mute switch is left to the poll pass after this batch of messages.
     if (lock.flags & LOCK_VOLUME)
-        SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
+        HoldNow(lock, false, static_cast<DWORD>(lock.lockedVolume));
+}
+
+void HoldNow(DeviceLock& lock, bool mute, DWORD value) {
+    int device = static_cast<int>(&lock - DeviceLockTable);
+    unsigned look = LookOf(lock);
+    DWORD before = 0;
+    ReadControl(lock, mute, &before);
+    WriteHeld(device, lock, mute, value, false);
+    TellIfChanged(device, lock, look);
 }
 
 void DeactivateLock(int device) {
@@ -101,9 +176,9 @@ namespace {
 // Both held values to the device, whatever it shows now.
 void WriteHeldState(DeviceLock& lock) {
     if (lock.flags & LOCK_VOLUME)
-        SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume));
+        HoldNow(lock, false, static_cast<DWORD>(lock.lockedVolume));
     if (lock.flags & LOCK_MUTE)
-        SetControlValue(lock, lock.muteControlId, static_cast<DWORD>(lock.lockedMute));
+        HoldNow(lock, true, static_cast<DWORD>(lock.lockedMute));
 }
 
 } // namespace
@@ -148,20 +223,20 @@ bool OnMixerControlChange(HMIXER mixer, DWORD controlId) {
     if (device == deviceCount)
         return false;
     DeviceLock& lock = DeviceLockTable[device];
+    unsigned look = LookOf(lock);
 
     // The volume ID is tested first: when both IDs are equal, a change counts
     // as a volume change only.
     if (controlId == lock.volumeControlId) {
         DiagText("Volume state changed!");
         DiagEndLine();
-        OnVolumeChange(device, lock);
+        LookAt(device, lock, false, true, false);
     } else if (controlId == lock.muteControlId) {
         DiagText("Mute state changed!");
         DiagEndLine();
-        DWORD mute = 0;
-        bool read = ReadControlValue(lock, lock.muteControlId, &mute) == CALL_DONE;
-        HoldOrFollowMute(device, lock, mute, read);
+        LookAt(device, lock, true, true, false);
     }
+    TellIfChanged(device, lock, look);
     return true;
 }
 
@@ -171,11 +246,15 @@ bool PollMuteLocks() {
         DeviceLock& lock = DeviceLockTable[device];
         if (!(lock.flags & LOCK_ACTIVE))
             continue;
-        DWORD mute = 0;
-        ControlCall read = ReadControlValue(lock, lock.muteControlId, &mute);
-        deviceGone = deviceGone || read == CALL_DEVICE_GONE;
-        if (MuteStateDiffers(mute, lock.lockedMute))
-            HoldOrFollowMute(device, lock, mute, read == CALL_DONE);
+        unsigned look = LookOf(lock);
+        // Due once for both controls: a lock that refuses is retried at most
+        // once a REFUSAL_RETRY_MS.
+        bool due = GetTickCount() - lock.reading.retriedAt >= REFUSAL_RETRY_MS;
+        deviceGone = LookAt(device, lock, true, false, due) == CALL_DEVICE_GONE || deviceGone;
+        // The volume is read only on its notices, and to retry a refusal.
+        if (due && Refuses(lock, false))
+            LookAt(device, lock, false, false, true);
+        TellIfChanged(device, lock, look);
     }
     return deviceGone;
 }

@@ -15,19 +15,29 @@ struct LockPageView {
 };
 void SetLockPageView(const LockPageView* view);
 
-// A change made from outside that a lock has just undone.
+// A change made from outside that a lock has just undone, or a held value
+// that its device has just refused.
 struct UndoneChange {
     int device;
     bool mute;   // the mute switch; else the volume
-    DWORD found; // what the device had been changed to: a level or a mute value
-    LONG held;   // what the lock set it back to
+    DWORD found; // what the device had been changed to, or stays at: a level or a mute value
+    LONG held;   // what the device reads now it is set back, or the held value it refused
 };
-// Who hears of the undone changes, as the window side gives it at start;
-// nobody until then.
+// Who hears what the locks do, as the window side gives it at start; nobody
+// until then. A change is told only when the device took the write that
+// undid it; a refusal once, at the start of a run of refusals of one
+// control; `changed` whenever what the window shows of a lock may have
+// changed (what its device reads of the held values, whether it refuses).
 struct LockActionWatch {
     void (*undone)(const UndoneChange& change);
+    void (*refused)(const UndoneChange& refusal);
+    void (*changed)(int device);
 };
 void SetLockActionWatch(const LockActionWatch* watch);
+
+// A device that refuses a held value is written again at most this often,
+// by the poll, so that a device that comes round is held again.
+const DWORD REFUSAL_RETRY_MS = 1000;
 
 // Starts the lock of a device whose tab has just been added: marks it active,
 // opens its mixer and applies the held volume. A lock whose device is not
@@ -44,6 +54,12 @@ void DeactivateLock(int device);
 // state at once. Nothing happens for a device without a lock. Returns the
 // open's result (0 when nothing was opened).
 MMRESULT HoldArrivedLock(DeviceLock& lock);
+
+// The user changed a held value (on the page, with the mute key): it is
+// written to the device at once, as `value`, and read back, so that a
+// refusal is told. A lock without an open mixer writes when its device
+// answers.
+void HoldNow(DeviceLock& lock, bool mute, DWORD value);
 
 // Every active lock that holds its device writes both held values again:
 // after a wake from sleep, which resets levels without telling anyone.

@@ -39,6 +39,11 @@ const char kHelp[] =
     "                                 make that step fail with CODE (0 clears)\n"
     "  ids INDEX VOLID MUTEID         control IDs of the volume and mute controls\n"
     "  quantum INDEX Q                store written levels as level - level % Q\n"
+    "  steps INDEX N                  the volume moves in N steps from 0 to 65535: a\n"
+    "                                 written level is stored as the nearest step\n"
+    "  keep INDEX none|volume|mute|both\n"
+    "                                 the device's own state wins: writes of these controls\n"
+    "                                 report success and notify, but the value stays\n"
     "  notify INDEX on|off            whether sets post MM_MIXM_CONTROL_CHANGE\n"
     "  log                            print the event log, oldest first\n"
     "  clearlog                       empty the event log\n"
@@ -47,6 +52,8 @@ const char kHelp[] =
 
 const char* const kFaultNames[SIM_FAULT_COUNT] = {"line", "open", "volume",
                                                   "mute", "read", "write"};
+// By SIM_KEEP_ bits.
+const char* const kKeepNames[] = {"none", "volume", "mute", "both"};
 
 int usage(const char* message) {
     fprintf(stderr, "mixsim: %s (mixsim --help tells more)\n", message);
@@ -123,10 +130,11 @@ int list() {
         SimDeviceInfo d;
         if (SimGetDevice(i, &d) != 0)
             continue;
-        printf("%d  \"%s\"  volume=%lu mute=0x%08lx ids=%lu/%lu quantum=%lu notify=%s handles=%d",
+        printf("%d  \"%s\"  volume=%lu mute=0x%08lx ids=%lu/%lu quantum=%lu steps=%lu keep=%s "
+               "notify=%s handles=%d",
                i, d.name, (unsigned long)d.volume, (unsigned long)d.mute, (unsigned long)d.volumeId,
-               (unsigned long)d.muteId, (unsigned long)d.quantum, d.notify ? "on" : "off",
-               d.openHandles);
+               (unsigned long)d.muteId, (unsigned long)d.quantum, (unsigned long)d.steps,
+               kKeepNames[d.keep & 3], d.notify ? "on" : "off", d.openHandles);
         for (int f = 0; f < SIM_FAULT_COUNT; ++f) {
             if (d.faults[f])
                 printf(" fault:%s=%u", kFaultNames[f], d.faults[f]);
@@ -222,9 +230,9 @@ int run(int argc, char** argv) {
         const char* name;
         int nargs;
     };
-    static const Shape shapes[] = {{"remove", 1}, {"unplug", 1},  {"get", 2},
-                                   {"set", 3},    {"poke", 3},    {"fault", 3},
-                                   {"ids", 3},    {"quantum", 2}, {"notify", 2}};
+    static const Shape shapes[] = {{"remove", 1}, {"unplug", 1}, {"get", 2}, {"set", 3},
+                                   {"poke", 3},   {"fault", 3},  {"ids", 3}, {"quantum", 2},
+                                   {"notify", 2}, {"steps", 2},  {"keep", 2}};
     const Shape* shape = NULL;
     for (const Shape& s : shapes) {
         if (strcmp(cmd, s.name) == 0)
@@ -296,6 +304,24 @@ int run(int argc, char** argv) {
             return usage("bad quantum");
         SimSetQuantum(index, q);
         return kOk;
+    }
+
+    if (strcmp(cmd, "steps") == 0) {
+        DWORD n;
+        if (!parseNumber(args[1], &n))
+            return usage("bad number of steps");
+        SimSetSteps(index, n);
+        return kOk;
+    }
+
+    if (strcmp(cmd, "keep") == 0) {
+        for (DWORD keep = 0; keep < 4; ++keep) {
+            if (strcmp(args[1], kKeepNames[keep]) == 0) {
+                SimSetKeep(index, keep);
+                return kOk;
+            }
+        }
+        return usage("keep takes none, volume, mute or both");
     }
 
     // notify

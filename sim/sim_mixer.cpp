@@ -12,7 +12,7 @@
 namespace {
 
 const DWORD kMagic = 0x4D53454B; // "KESM"
-const DWORD kVersion = 1;
+const DWORD kVersion = 2;
 const DWORD kFirstHandle = 0x1000; // far above any device index
 const DWORD kLockTimeoutMs = 10000;
 const DWORD kMaxLevel = 65535;
@@ -24,6 +24,8 @@ struct Device {
     DWORD volumeId;
     DWORD muteId;
     DWORD quantum;
+    DWORD steps;
+    DWORD keep; // SIM_KEEP_ bits
     BOOL notify;
     MMRESULT faults[SIM_FAULT_COUNT];
 };
@@ -438,6 +440,23 @@ MMRESULT WINAPI mixerGetControlDetailsA(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS 
     return r;
 }
 
+namespace {
+
+// A level as the device stores it: cut to its quantum, then moved to the
+// nearest of its steps (a step read back and written again stays).
+DWORD storedLevel(const Device* d, DWORD level) {
+    if (d->quantum > 1)
+        level -= level % d->quantum;
+    if (d->steps > 1) {
+        unsigned long long last = d->steps - 1;
+        unsigned long long step = (level * last + kMaxLevel / 2) / kMaxLevel;
+        level = (DWORD)(step * kMaxLevel / last);
+    }
+    return level;
+}
+
+} // namespace
+
 MMRESULT WINAPI mixerSetControlDetails(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS pmxcd,
                                        DWORD fdwDetails) {
     Shared* s = lockState();
@@ -459,9 +478,11 @@ MMRESULT WINAPI mixerSetControlDetails(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS p
             r = MMSYSERR_INVALPARAM;
         else
             r = d->faults[SIM_FAULT_WRITE];
-        if (r == MMSYSERR_NOERROR) {
+        // A control whose own state wins takes the write as done and keeps
+        // what it has.
+        if (r == MMSYSERR_NOERROR && !(d->keep & (volume ? SIM_KEEP_VOLUME : SIM_KEEP_MUTE))) {
             if (volume)
-                d->volume = d->quantum > 1 ? value - value % d->quantum : value;
+                d->volume = storedLevel(d, value);
             else
                 d->mute = value;
         }
@@ -680,6 +701,8 @@ int __cdecl SimGetDevice(int index, SimDeviceInfo* out) {
         out->volumeId = d->volumeId;
         out->muteId = d->muteId;
         out->quantum = d->quantum;
+        out->steps = d->steps;
+        out->keep = d->keep;
         out->notify = d->notify;
         memcpy(out->faults, d->faults, sizeof(out->faults));
         out->openHandles = 0;
@@ -723,6 +746,14 @@ void __cdecl SimSetControlIds(int index, DWORD volumeId, DWORD muteId) {
 
 void __cdecl SimSetQuantum(int index, DWORD quantum) {
     changeDevice(index, [&](Device* d) { d->quantum = quantum; });
+}
+
+void __cdecl SimSetSteps(int index, DWORD steps) {
+    changeDevice(index, [&](Device* d) { d->steps = steps; });
+}
+
+void __cdecl SimSetKeep(int index, DWORD controls) {
+    changeDevice(index, [&](Device* d) { d->keep = controls; });
 }
 
 void __cdecl SimSetNotify(int index, BOOL on) {

@@ -81,6 +81,8 @@ typedef struct SimDeviceInfo {
     DWORD volumeId;
     DWORD muteId;
     DWORD quantum;
+    DWORD steps;
+    DWORD keep;
     BOOL notify;
     MMRESULT faults[SIM_FAULT_COUNT];
     int openHandles; // handles open on the device, in every process
@@ -91,7 +93,8 @@ typedef struct SimDeviceInfo {
 void __cdecl SimReset(void);
 
 // Appends a device: name cut to SIM_MAX_NAME chars, volume 0, mute 0, control
-// IDs 0 and 1, no quantum, notifications on, no faults. Returns its index, or
+// IDs 0 and 1, no quantum, no steps, nothing kept, notifications on, no
+// faults. Returns its index, or
 // -1 when SIM_MAX_DEVICES exist already.
 int __cdecl SimAddDevice(const char* name);
 
@@ -146,6 +149,19 @@ void __cdecl SimSetControlIds(int index, DWORD volumeId, DWORD muteId);
 // With quantum q > 1, a level written through mixerSetControlDetails is
 // stored as level - level % q.
 void __cdecl SimSetQuantum(int index, DWORD quantum);
+
+// With steps n > 1, the volume moves in n steps from 0 to 65535, as many
+// devices' volumes do: a level written is stored as the nearest step (after
+// the quantum), so that a held percent may never read back. 0 or 1: any
+// level.
+void __cdecl SimSetSteps(int index, DWORD steps);
+
+// Controls whose own state wins over a write, as a hardware mute button's
+// does: the write reports success (and notifies) but the value stays. Direct
+// changes (SimSetVolume, SimSetMute) still change it, as the button does.
+#define SIM_KEEP_VOLUME 1u
+#define SIM_KEEP_MUTE 2u
+void __cdecl SimSetKeep(int index, DWORD controls);
 
 // Whether a set on this device posts MM_MIXM_CONTROL_CHANGE.
 void __cdecl SimSetNotify(int index, BOOL on);

@@ -2,6 +2,7 @@
 
 #include "config/program_settings.h"
 #include "core/device_lock.h"
+#include "core/diag.h"
 #include "core/process_handles.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
@@ -14,6 +15,9 @@ struct LockNotice {
     UndoneTally tally;
     BalloonPace pace;
     UndoneChange latest; // the change the next balloon tells of
+    DWORD recent[FIGHT_CHANGES];
+    bool fightTold;
+    DWORD fightToldAt;
 };
 
 struct {
@@ -58,7 +62,11 @@ void OnUndone(const UndoneChange& change) {
     LockNotice* notice = NoticeOf(change.device);
     if (!notice)
         return;
-    ++notice->tally.count;
+    DWORD now = GetTickCount();
+    bool fight = PaceFight(notice->recent, notice->tally.count++, now);
+    bool fightStarts = fight && !notice->tally.fight;
+    // The page line says, as of the last change, whether they come that fast.
+    notice->tally.fight = fight;
     GetLocalTime(&notice->tally.last);
     notice->latest = change;
     if (change.device == SelectedDeviceIndex())
@@ -68,16 +76,44 @@ void OnUndone(const UndoneChange& change) {
         notice->pace = BalloonPace();
         return;
     }
-    unsigned count = PaceUndone(notice->pace, GetTickCount());
+    if (fightStarts && (!notice->fightTold || now - notice->fightToldAt >= FIGHT_BALLOON_MS)) {
+        // Told instead of this minute's balloon.
+        notice->fightTold = true;
+        notice->fightToldAt = now;
+        notice->pace = {true, now, 0};
+        char text[BALLOON_TEXT_SIZE];
+        wsprintfA(text, "Something keeps changing %s: a program's automatic gain control may be on",
+                  DeviceLockTable[change.device].deviceName);
+        ShowTrayBalloon(text);
+        return;
+    }
+    unsigned count = PaceUndone(notice->pace, now);
     if (count)
         ShowBalloon(change.device, *notice, count);
     else
         StartTicking();
 }
 
+// Once a run of refusals: the output always, a balloon when asked for.
+void OnRefused(const UndoneChange& refusal) {
+    char text[BALLOON_TEXT_SIZE];
+    FormatRefusal(DeviceLockTable[refusal.device].deviceName, refusal.mute, refusal.found, false,
+                  text);
+    DiagText(text);
+    DiagEndLine();
+    if (programSettings.notify)
+        ShowTrayBalloon(text);
+}
+
+void OnLockChanged(int device) {
+    RefreshTrayState();
+    if (device == SelectedDeviceIndex())
+        ShowPageNote(DeviceLockTable[device]);
+}
+
 } // namespace
 
-const LockActionWatch LOCK_ACTION_WATCH = {OnUndone};
+const LockActionWatch LOCK_ACTION_WATCH = {OnUndone, OnRefused, OnLockChanged};
 
 UndoneTally UndoneTallyOf(int device) {
     if (device < 0 || device >= lockNotices.count)
@@ -101,6 +137,25 @@ unsigned PaceWaiting(BalloonPace& pace, DWORD now) {
 unsigned PaceUndone(BalloonPace& pace, DWORD now) {
     ++pace.pending;
     return PaceWaiting(pace, now);
+}
+
+bool PaceFight(DWORD recent[FIGHT_CHANGES], unsigned count, DWORD now) {
+    DWORD& slot = recent[count % FIGHT_CHANGES];
+    // Unsigned: right across the tick count's wrap too.
+    bool fight = count >= FIGHT_CHANGES && now - slot < FIGHT_WINDOW_MS;
+    slot = now;
+    return fight;
+}
+
+void FormatRefusal(const char* who, bool mute, DWORD stays, bool page,
+                   char text[BALLOON_TEXT_SIZE]) {
+    char state[16];
+    if (mute)
+        lstrcpyA(state, stays ? "muted" : "unmuted");
+    else
+        wsprintfA(state, "at %d %%", DeviceLevelToPercent(stays));
+    wsprintfA(text, "%s does not take the %s%s: it stays %s%s", who, page ? "held " : "",
+              mute ? "mute" : "volume", state, page ? "." : "");
 }
 
 void FormatBalloonText(const char* name, const UndoneChange& change, unsigned count,

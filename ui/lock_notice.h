@@ -1,5 +1,7 @@
 // What the locks have undone: counted for the lock page's "Undone:" line,
-// and told in a balloon from the tray icon while the user asks for that.
+// and told in a balloon from the tray icon while the user asks for that; a
+// device that refuses a held value, told on the output and in a balloon; a
+// fight, when another program keeps changing a device.
 #pragma once
 
 #include <windows.h>
@@ -11,6 +13,7 @@
 struct UndoneTally {
     unsigned count;
     SYSTEMTIME last; // local time of the last one
+    bool fight;      // up to the last one, more than FIGHT_CHANGES came in FIGHT_WINDOW_MS
 };
 // A lock that has undone nothing has a zero tally.
 UndoneTally UndoneTallyOf(int device);
@@ -43,7 +46,25 @@ const int BALLOON_TEXT_SIZE = sizeof(NOTIFYICONDATAA::szInfo);
 void FormatBalloonText(const char* name, const UndoneChange& change, unsigned count,
                        char text[BALLOON_TEXT_SIZE]);
 
-// What the lock enforcement calls for every change it undid.
+// "Desk Mic does not take the mute: it stays unmuted"; for the page, "The
+// device does not take the held volume: it stays at 62 %.". `who` names
+// the device, `stays` is what it reads: a mute value or a level.
+void FormatRefusal(const char* who, bool mute, DWORD stays, bool page,
+                   char text[BALLOON_TEXT_SIZE]);
+
+// More than FIGHT_CHANGES outside changes of one lock within FIGHT_WINDOW_MS
+// are a fight: something keeps changing the device. The page's line says so
+// from that change on, until a change comes slower; a balloon tells it at
+// most once a lock in FIGHT_BALLOON_MS.
+const unsigned FIGHT_CHANGES = 10;
+const DWORD FIGHT_WINDOW_MS = 10000;
+const DWORD FIGHT_BALLOON_MS = 3600000;
+// One lock's last changes: `recent` holds the ticks of the last
+// FIGHT_CHANGES of them, the one `count` changes ago (from 0) at count %
+// FIGHT_CHANGES. Records a change at `now`; whether it came in a fight.
+bool PaceFight(DWORD recent[FIGHT_CHANGES], unsigned count, DWORD now);
+
+// What the lock enforcement calls for what the locks do.
 extern const LockActionWatch LOCK_ACTION_WATCH;
 
 // A tick of BALLOON_TIMER.

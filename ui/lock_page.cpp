@@ -5,6 +5,8 @@
 #include "core/device_lock.h"
 #include "core/version.h"
 #include "mixer/device_mixer.h"
+#include "mixer/lock_enforcement.h"
+#include "mixer/lock_rules.h"
 #include "ui/controls.h"
 #include "ui/lock_notice.h"
 
@@ -56,11 +58,8 @@ void ShowLockPage(DeviceLock& lock) {
     ShowWindow(controlWindows[IDC_MUTEGROUP], SW_SHOW);
 
     // A device that is not connected, or did not open, cannot be read: its
-    // page shows what the lock holds, and says that it waits.
+    // page shows what the lock holds, and its note says that it waits.
     bool readable = IsHeld(lock);
-    SetWindowTextA(controlWindows[IDC_NOTCONNECTED],
-                   IsConnected(lock) ? NOT_ANSWERING_TEXT : NOT_CONNECTED_TEXT);
-    ShowWindow(controlWindows[IDC_NOTCONNECTED], readable ? SW_HIDE : SW_SHOW);
 
     // A lock that is off shows the device's own value, greyed out.
     bool volumeLocked = (lock.flags & LOCK_VOLUME) != 0;
@@ -80,9 +79,27 @@ void ShowLockPage(DeviceLock& lock) {
     SendMessageA(controlWindows[IDC_MUTELOCK], BM_SETCHECK,
                  muteLocked ? BST_CHECKED : BST_UNCHECKED, 0);
 
+    ShowPageNote(lock);
+}
+
+void ShowPageNote(const DeviceLock& lock) {
+    char text[BALLOON_TEXT_SIZE];
+    bool mute = Refuses(lock, true);
+    const char* note = text;
+    if (!IsConnected(lock))
+        note = NOT_CONNECTED_TEXT;
+    else if (!lock.mixer)
+        note = NOT_ANSWERING_TEXT;
+    else if (mute || Refuses(lock, false))
+        FormatRefusal("The device", mute, ReadingOf(lock, mute).value, true, text);
+    else
+        note = nullptr;
+    if (note)
+        SetWindowTextA(controlWindows[IDC_NOTCONNECTED], note);
+    ShowWindow(controlWindows[IDC_NOTCONNECTED], note ? SW_SHOW : SW_HIDE);
     // The tally shares its place with the note: one of the two shows.
     ShowPageUndone(static_cast<int>(&lock - DeviceLockTable));
-    ShowWindow(controlWindows[IDC_UNDONE], readable ? SW_SHOW : SW_HIDE);
+    ShowWindow(controlWindows[IDC_UNDONE], note ? SW_HIDE : SW_SHOW);
 }
 
 void ShowWelcomePage() {
@@ -106,17 +123,19 @@ void ShowPageMuted(unsigned long mute) {
 void ShowPageUndone(int device) {
     UndoneTally tally = UndoneTallyOf(device);
     char text[UNDONE_LINE_SIZE];
-    FormatUndoneLine(tally.count, tally.last, text);
+    FormatUndoneLine(tally.count, tally.last, tally.fight, text);
     SetWindowTextA(controlWindows[IDC_UNDONE], text);
 }
 
-void FormatUndoneLine(unsigned count, const SYSTEMTIME& last, char text[UNDONE_LINE_SIZE]) {
+void FormatUndoneLine(unsigned count, const SYSTEMTIME& last, bool fight,
+                      char text[UNDONE_LINE_SIZE]) {
     if (count == 0) {
         lstrcpyA(text, "Undone: none yet");
         return;
     }
-    wsprintfA(text, "Undone: %u %s, last at %02u:%02u:%02u", count,
-              count == 1 ? "change" : "changes", last.wHour, last.wMinute, last.wSecond);
+    wsprintfA(text, "Undone: %u %s, last at %02u:%02u:%02u%s", count,
+              count == 1 ? "change" : "changes", last.wHour, last.wMinute, last.wSecond,
+              fight ? "; something keeps changing it" : "");
 }
 
 int SteppedPercent(int percent, int scrollCode, int thumb, int pageSize) {
@@ -149,7 +168,7 @@ MessageResult OnVolumeSlider(DeviceLock* lock, int code, int thumb, HWND from) {
     int percent = SteppedPercent(LevelToPercent(lock->lockedVolume), code, thumb, pageSize);
     lock->lockedVolume = PercentToLevel(percent);
     ShowVolumeText(percent);
-    SetControlValue(*lock, lock->volumeControlId, static_cast<DWORD>(lock->lockedVolume));
+    HoldNow(*lock, false, static_cast<DWORD>(lock->lockedVolume));
     return PASS_ON;
 }
 
@@ -175,5 +194,5 @@ void OnMutedClicked(DeviceLock* lock) {
         return;
     DWORD muted = IsChecked(IDC_MUTED) ? 1 : 0;
     lock->lockedMute = muted ? LOCKED_MUTED : 0;
-    SetControlValue(*lock, lock->muteControlId, muted);
+    HoldNow(*lock, true, muted);
 }

@@ -17,12 +17,17 @@ void ShowPageVolume(int percent);
 void ShowPageMuted(unsigned long mute);
 // The "Undone:" line of a device's lock.
 void ShowPageUndone(int device);
+// Below the page, what the lock did, or its note instead: that the device is
+// not connected, does not answer, or does not take a held value.
+void ShowPageNote(const DeviceLock& lock);
 
 // Room for the "Undone:" line.
-const int UNDONE_LINE_SIZE = 64;
+const int UNDONE_LINE_SIZE = 80;
 // "Undone: 12 changes, last at 14:02:31", "Undone: 1 change, last at ...",
-// or "Undone: none yet" for a count of 0.
-void FormatUndoneLine(unsigned count, const SYSTEMTIME& last, char text[UNDONE_LINE_SIZE]);
+// or "Undone: none yet" for a count of 0. In a fight, "; something keeps
+// changing it" follows.
+void FormatUndoneLine(unsigned count, const SYSTEMTIME& last, bool fight,
+                      char text[UNDONE_LINE_SIZE]);
 
 // WM_HSCROLL, with its scroll code and thumb position: the end of a slider
 // action is answered 0.

@@ -5,7 +5,7 @@
 #include "config/program_settings.h"
 #include "core/diag.h"
 #include "core/process_handles.h"
-#include "mixer/device_mixer.h"
+#include "mixer/lock_enforcement.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/tray_icon.h"
@@ -31,18 +31,6 @@ bool MuteKeyMutes(const DeviceLock* table, int count) {
         if (IsMuteLocked(table[i]) && table[i].lockedMute == 0)
             return true;
     return false;
-}
-
-bool HeldMuted(const DeviceLock* table, int count) {
-    bool anyMuted = false;
-    for (int i = 0; i < count; ++i) {
-        if (!IsMuteLocked(table[i]))
-            continue;
-        if (table[i].lockedMute == 0)
-            return false;
-        anyMuted = true;
-    }
-    return anyMuted;
 }
 
 UINT HotkeyModifiers(BYTE hotkeyFlags) {
@@ -106,9 +94,10 @@ void ToggleHeldMute() {
         DeviceLock& lock = DeviceLockTable[device];
         if (!IsMuteLocked(lock))
             continue;
+        // The held state changes whatever the device does; what it did is
+        // read back, and the tray and a refusal tell it.
         lock.lockedMute = mute ? LOCKED_MUTED : 0;
-        // A waiting lock writes its held state when its device is back.
-        SetControlValue(lock, lock.muteControlId, mute ? 1 : 0);
+        HoldNow(lock, true, mute ? 1 : 0);
         if (device == shown)
             ShowPageMuted(mute ? 1 : 0);
     }

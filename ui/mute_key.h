@@ -14,11 +14,6 @@ const int MUTE_HOTKEY_ID = 1;
 // mute lock holds its device unmuted; false unmutes them all.
 bool MuteKeyMutes(const DeviceLock* table, int count);
 
-// Whether the mute locks hold their devices muted: at least one active mute
-// lock holds muted, and none holds unmuted. The icon and the menu's check
-// mark show it.
-bool HeldMuted(const DeviceLock* table, int count);
-
 // RegisterHotKey's modifiers for a hotkey control's HOTKEYF_ bits.
 UINT HotkeyModifiers(BYTE hotkeyFlags);
 
@@ -43,7 +38,8 @@ void UnregisterMuteHotkey();
 bool MuteHotkeyInUse();
 
 // The key or the menu item: every active mute lock gets the held state that
-// MuteKeyMutes gives, written at once to its device; the page follows.
+// MuteKeyMutes gives, written at once to its device and read back; the page
+// follows the held state, the tray what the devices read.
 void ToggleHeldMute();
 
 // WM_HOTKEY with its ID.

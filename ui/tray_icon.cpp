@@ -6,6 +6,7 @@
 #include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "core/version.h"
+#include "mixer/lock_rules.h"
 #include "ui/controls.h"
 #include "ui/hotkey_dialog.h"
 #include "ui/lock_tabs.h"
@@ -53,24 +54,27 @@ const char MUTE_HOTKEY_IN_USE_ITEM[] = "Mute Hotkey... (in use)";
 // characters.
 const int MAX_TIP_LOCKS = 16;
 
-// "Desk Mic: 60 %, muted", one lock's line.
+// "Desk Mic: 60 %, muted", one lock's line: what its device holds, and
+// whether it refuses.
 void AppendLockLine(char* text, const DeviceLock& lock) {
     text += lstrlenA(text);
     text += wsprintfA(text, "\n%s: ", lock.deviceName);
-    if (!IsConnected(lock)) {
-        lstrcpyA(text, "waiting");
-        return;
-    }
     bool volume = (lock.flags & LOCK_VOLUME) != 0;
     bool mute = (lock.flags & LOCK_MUTE) != 0;
-    if (!volume && !mute) {
-        lstrcpyA(text, "not held");
+    const char* state = !IsConnected(lock) ? "waiting"
+                        : !lock.mixer      ? "does not answer"
+                        : !volume && !mute ? "not held"
+                                           : nullptr;
+    if (state) {
+        lstrcpyA(text, state);
         return;
     }
     if (volume)
         text += wsprintfA(text, "%d %%", LevelToPercent(lock.lockedVolume));
     if (mute)
-        wsprintfA(text, "%s%s", volume ? ", " : "", lock.lockedMute ? "muted" : "unmuted");
+        text += wsprintfA(text, "%s%s", volume ? ", " : "", lock.lockedMute ? "muted" : "unmuted");
+    if (Refuses(lock, false) || Refuses(lock, true))
+        lstrcpyA(text, " (device refuses)");
 }
 
 // Where a cut to at most `limit` bytes may end: never after a lone lead byte.
@@ -113,7 +117,7 @@ bool FillTipAndIcon() {
         locks[i] = &DeviceLockTable[devices[i]];
     char tip[TRAY_TIP_SIZE];
     FormatTrayTip(locks, count, CP_ACP, tip);
-    bool muted = HeldMuted(DeviceLockTable, deviceCount);
+    bool muted = ReadMuteLocks(DeviceLockTable, deviceCount) == MUTE_ALL_MUTED;
     HICON icon = muted && trayIcon.look.mutedIcon ? trayIcon.look.mutedIcon : trayIcon.look.appIcon;
     bool changed = strcmp(tip, trayIcon.record.szTip) != 0 || icon != trayIcon.record.hIcon;
     lstrcpynA(trayIcon.record.szTip, tip, sizeof trayIcon.record.szTip);

@@ -10,6 +10,7 @@
 #include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "mixer/lock_enforcement.h"
+#include "mixer/lock_rules.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/main_window_fixture.h"
@@ -39,6 +40,25 @@ bool MutedChecked() {
     return SendMessageA(controlWindows[IDC_MUTED], BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
+// What the enforcement told the window side.
+struct {
+    std::vector<UndoneChange> undone, refused;
+    std::vector<int> changed;
+} told;
+const LockActionWatch RECORDING_WATCH = {
+    [](const UndoneChange& change) { told.undone.push_back(change); },
+    [](const UndoneChange& refusal) { told.refused.push_back(refusal); },
+    [](int device) { told.changed.push_back(device); },
+};
+
+// How many times a text occurs in another.
+int Occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 class LockEnforcement : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -50,6 +70,9 @@ class LockEnforcement : public ::testing::Test {
         // Neither control found apart: both IDs are 0.
         SimSetControlIds(2, 0, 0);
         ASSERT_NE(StartMainWindow(), nullptr);
+        // In place of the window side's own, which counts and tells.
+        told = {};
+        SetLockActionWatch(&RECORDING_WATCH);
     }
     void TearDown() override { EXPECT_TRUE(CloseMainWindow()); }
 
@@ -370,4 +393,217 @@ TEST_F(LockEnforcement, ThePollSaysWhenADeviceHasGone) {
     EXPECT_TRUE(PollMuteLocks());
     DeactivateLock(0);
     EXPECT_FALSE(PollMuteLocks());
+}
+
+// A device that does not take a held value, because the call fails or
+// because its own state wins (a hardware mute button, a knob), refuses it:
+// told once, never counted as undone, written again at most once a second,
+// and held again, without a count, once it takes the write.
+TEST_F(LockEnforcement, ARefusingDeviceIsToldOnceRetriedOnceASecondAndHeldWhenItComesRound) {
+    const struct {
+        const char* name;
+        bool mute;
+        bool ownStateWins;
+    } cases[] = {
+        {"mute, the call fails", true, false},
+        {"mute, its own state wins", true, true},
+        {"volume, the call fails", false, false},
+        {"volume, its own state wins", false, true},
+    };
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    DeviceLock& lock = DeviceLockTable[0];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimSetMute(0, 0);
+        SimSetVolume(0, 0);
+        lock.flags = c.mute ? LOCK_MUTE : LOCK_VOLUME;
+        lock.lockedVolume = SEVENTY_PERCENT;
+        lock.lockedMute = LOCKED_MUTED;
+        ActivateLock(0);
+        auto holds = [&] {
+            return c.mute ? SimGetMute(0) != 0
+                          : SimGetVolume(0) == static_cast<DWORD>(SEVENTY_PERCENT);
+        };
+        ASSERT_TRUE(RunLoopUntil(holds, HANDLED_TIMEOUT_MS));
+        RunLoopFor(SETTLE_MS);
+        told = {};
+
+        if (c.ownStateWins)
+            SimSetKeep(0, c.mute ? SIM_KEEP_MUTE : SIM_KEEP_VOLUME);
+        else
+            SimSetFault(0, SIM_FAULT_WRITE, MMSYSERR_ERROR);
+        // Its writes tell nobody: were each one's notice answered with
+        // another write, the loop's drain would never end, and this test
+        // with it, instead of failing.
+        SimSetNotify(0, FALSE);
+        CapturedOutput output;
+        unsigned long long start = SimLogEnd();
+        // The device changes by itself, and tells of it as the mixer does.
+        DWORD stays = c.mute ? 0 : 20000;
+        if (c.mute)
+            SimSetMute(0, stays);
+        else
+            SimSetVolume(0, stays);
+        PostMessageA(mainWindow, MM_MIXM_CONTROL_CHANGE, reinterpret_cast<WPARAM>(lock.mixer),
+                     c.mute ? MUTE_ID : VOLUME_ID);
+        RunLoopFor(2500);
+
+        // At once, then once a second: at 0, 1 and 2 s.
+        std::vector<SimEvent> writes = SimWritesSince(start, GetCurrentProcessId());
+        EXPECT_GE(writes.size(), 2u);
+        EXPECT_LE(writes.size(), 3u);
+        for (size_t i = 1; i < writes.size(); ++i)
+            EXPECT_GE((writes[i].time - writes[i - 1].time) * 1000 / frequency.QuadPart, 950)
+                << "write " << i;
+        EXPECT_EQ(c.mute ? SimGetMute(0) : SimGetVolume(0), stays);
+        EXPECT_TRUE(told.undone.empty()) << told.undone.size() << " counted as undone";
+        ASSERT_EQ(told.refused.size(), 1u);
+        EXPECT_EQ(told.refused[0].device, 0);
+        EXPECT_EQ(told.refused[0].mute, c.mute);
+        EXPECT_EQ(told.refused[0].found, stays);
+        EXPECT_TRUE(Refuses(lock, c.mute));
+        EXPECT_FALSE(Refuses(lock, !c.mute));
+        EXPECT_EQ(ReadMuteLocks(DeviceLockTable, deviceCount),
+                  c.mute ? MUTE_REFUSED : MUTE_NO_LOCK);
+        // A failed call is written to the output once for the whole run.
+        EXPECT_EQ(Occurrences(output.Text(), "Error #1 setting line info for Desk Microphone\r\n"),
+                  c.ownStateWins ? 0 : 1);
+        EXPECT_FALSE(told.changed.empty()) << "the window was not told";
+
+        // It comes round, without a count: its own state back at the held
+        // value (noticed at once, nothing written), or taking the next retry.
+        told.changed.clear();
+        unsigned long long round = SimLogEnd();
+        if (c.ownStateWins) {
+            if (c.mute)
+                SimSetMute(0, 1);
+            else
+                SimSetVolume(0, SEVENTY_PERCENT);
+            PostMessageA(mainWindow, MM_MIXM_CONTROL_CHANGE, reinterpret_cast<WPARAM>(lock.mixer),
+                         c.mute ? MUTE_ID : VOLUME_ID);
+            RunLoopFor(SETTLE_MS);
+            EXPECT_TRUE(SimWritesSince(round, GetCurrentProcessId()).empty());
+        }
+        SimSetKeep(0, 0);
+        SimSetFault(0, SIM_FAULT_WRITE, 0);
+        SimSetNotify(0, TRUE);
+        EXPECT_TRUE(RunLoopUntil(holds, 1500));
+        RunLoopFor(SETTLE_MS);
+        EXPECT_FALSE(Refuses(lock, c.mute));
+        EXPECT_TRUE(told.undone.empty());
+        EXPECT_EQ(told.refused.size(), 1u);
+        EXPECT_FALSE(told.changed.empty()) << "the window was not told";
+        EXPECT_EQ(ReadMuteLocks(DeviceLockTable, deviceCount),
+                  c.mute ? MUTE_ALL_MUTED : MUTE_NO_LOCK);
+        DeactivateLock(0);
+    }
+}
+
+// A volume that moves in ten steps cannot read 60 %: the device takes the
+// nearest step (56 %), and that is the held level as far as it can hold
+// it. One write, its echo is no change, and another program's change is
+// undone with one write and counted once.
+TEST_F(LockEnforcement, AVolumeInStepsIsHeldAtItsNearestStepWithoutAFight) {
+    const DWORD NEAREST = 36408; // 5 of 9 steps: 55.6 %
+    SimSetSteps(0, 10);
+    DeviceLock& lock = DeviceLockTable[0];
+    lock.flags = LOCK_VOLUME;
+    lock.lockedVolume = PercentToLevel(60);
+    CapturedOutput output;
+    unsigned long long start = SimLogEnd();
+    ActivateLock(0);
+    RunLoopFor(500);
+    EXPECT_EQ(SimWritesSince(start, GetCurrentProcessId()).size(), 1u);
+    EXPECT_EQ(SimGetVolume(0), NEAREST);
+    EXPECT_TRUE(told.undone.empty());
+    EXPECT_TRUE(told.refused.empty());
+    EXPECT_FALSE(Refuses(lock, false));
+
+    std::vector<SimEvent> writes = ChangeFromOutside(0, true, 65535);
+    RunLoopFor(500);
+    writes = SimWritesSince(start, GetCurrentProcessId());
+    EXPECT_EQ(writes.size(), 2u);
+    EXPECT_EQ(SimGetVolume(0), NEAREST);
+    ASSERT_EQ(told.undone.size(), 1u);
+    EXPECT_FALSE(told.undone[0].mute);
+    EXPECT_EQ(told.undone[0].found, 65535u);
+    EXPECT_EQ(told.undone[0].held, static_cast<LONG>(NEAREST)) << "what the device reads now";
+    EXPECT_TRUE(told.refused.empty());
+    // Two notices (the outside change and the write's echo), a few lines.
+    EXPECT_LE(Occurrences(output.Text(), "Volume state changed!"), 3);
+}
+
+// A lock that starts, at load or added again, on a device in the other
+// state sets it with its first write: no change of anyone's, nothing
+// counted. Only what changes afterwards from outside is.
+TEST_F(LockEnforcement, ALocksFirstWriteIsNoUndoneChange) {
+    DeviceLock& lock = DeviceLockTable[0];
+    lock.flags = LOCK_MUTE | LOCK_VOLUME;
+    lock.lockedMute = LOCKED_MUTED;
+    lock.lockedVolume = SEVENTY_PERCENT;
+    for (const char* start : {"at load", "added again"}) {
+        SCOPED_TRACE(start);
+        SimSetMute(0, 0);
+        SimSetVolume(0, 0);
+        ActivateLock(0);
+        ASSERT_TRUE(RunLoopUntil([] { return SimGetMute(0) != 0; }, HANDLED_TIMEOUT_MS));
+        RunLoopFor(SETTLE_MS);
+        EXPECT_EQ(SimGetVolume(0), static_cast<DWORD>(SEVENTY_PERCENT));
+        EXPECT_TRUE(told.undone.empty()) << told.undone.size() << " counted";
+        DeactivateLock(0);
+    }
+    ActivateLock(0);
+    RunLoopFor(SETTLE_MS);
+    ChangeFromOutside(0, false, 0);
+    ASSERT_EQ(told.undone.size(), 1u);
+    EXPECT_TRUE(told.undone[0].mute);
+    EXPECT_EQ(told.undone[0].found, 0u);
+}
+
+// What the devices of the active mute locks read, as the icon, the menu's
+// check mark and anyone who asks see it: only devices that are connected
+// and open count, a device that could not be read is not muted, and one
+// that refuses its held mute while it reads unmuted is named.
+TEST(MuteReading, SaysWhatTheDevicesOfTheActiveMuteLocksRead) {
+    auto lock = [](DWORD flags, bool known, DWORD value, bool refuses = false) {
+        DeviceLock made = {};
+        made.flags = flags | LOCK_ACTIVE;
+        made.mixer = reinterpret_cast<HMIXER>(1);
+        made.reading.mute = {value, known, refuses};
+        return made;
+    };
+    DeviceLock muted = lock(LOCK_MUTE, true, 1);
+    DeviceLock mutedAll = lock(LOCK_MUTE, true, MUTED_MINUS_ONE);
+    DeviceLock unmuted = lock(LOCK_MUTE, true, 0);
+    DeviceLock unread = lock(LOCK_MUTE, false, 1);
+    DeviceLock refusing = lock(LOCK_MUTE, true, 0, true);
+    // Held unmuted, it stays muted: it reads muted all the same.
+    DeviceLock refusingMuted = lock(LOCK_MUTE, true, 1, true);
+    DeviceLock volumeOnly = lock(LOCK_VOLUME, true, 1);
+    DeviceLock notAnswering = lock(LOCK_MUTE, false, 0, true);
+    notAnswering.mixer = nullptr;
+    DeviceLock waiting = lock(LOCK_MUTE, false, 0);
+    waiting.waveInId = NO_WAVE_IN;
+    waiting.mixer = nullptr;
+    DeviceLock closed = unmuted;
+    closed.flags &= ~LOCK_ACTIVE;
+    const struct {
+        std::vector<DeviceLock> table;
+        MuteReading reading;
+    } cases[] = {
+        {{}, MUTE_NO_LOCK},
+        {{volumeOnly, notAnswering, waiting, closed}, MUTE_NO_LOCK},
+        {{muted}, MUTE_ALL_MUTED},
+        {{muted, mutedAll, refusingMuted, notAnswering, waiting, closed}, MUTE_ALL_MUTED},
+        {{muted, unmuted}, MUTE_SOME_UNMUTED},
+        {{unread, muted}, MUTE_SOME_UNMUTED},
+        {{muted, refusing}, MUTE_REFUSED},
+        {{refusing, unmuted}, MUTE_REFUSED},
+        {{unmuted, refusing, muted}, MUTE_REFUSED},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(ReadMuteLocks(cases[i].table.data(), static_cast<int>(cases[i].table.size())),
+                  cases[i].reading)
+            << i;
 }

@@ -382,6 +382,68 @@ TEST_F(sim_mixer, WrittenValuesAreStoredAsARealDeviceStoresThem) {
     }
 }
 
+// A volume that moves in steps stores the nearest step: ten steps are 0,
+// 7281, ... 65535, so 60 % (39380) reads as 56 % (36408), and a step read
+// back and written again stays where it is.
+TEST_F(sim_mixer, AVolumeInStepsStoresTheNearestStep) {
+    const struct {
+        DWORD steps;
+        DWORD written;
+        DWORD stored;
+    } cases[] = {
+        {10, 39380, 36408}, {10, 36408, 36408}, {10, 32000, 29126}, {10, 65535, 65535},
+        {10, 62000, 65535}, {10, 0, 0},         {16, 39380, 39321}, {2, 30000, 0},
+        {1, 39380, 39380},  {0, 12345, 12345},
+    };
+    SimAddDevice("Desk Microphone");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.written << " in " << c.steps << " steps");
+        SimSetSteps(0, c.steps);
+        EXPECT_EQ(setValue(indexObj(0), 0, 0, c.written), MMSYSERR_NOERROR);
+        EXPECT_EQ(SimGetVolume(0), c.stored);
+    }
+    SimDeviceInfo info;
+    ASSERT_EQ(SimGetDevice(0, &info), 0);
+    EXPECT_EQ(info.steps, 0u);
+}
+
+// A control whose own state wins (a hardware mute button) takes a write as
+// done and notifies as any set does, but keeps its value; the hardware still
+// changes it.
+TEST_F(sim_notify, AKeptControlReportsSuccessNotifiesAndKeepsItsValue) {
+    SimAddDevice("Desk Microphone");
+    NotifyWindow window;
+    HMIXER h;
+    ASSERT_EQ(mixerOpen(&h, 0, (DWORD_PTR)window.Handle(), 0, CALLBACK_WINDOW), MMSYSERR_NOERROR);
+    SimSetMute(0, 1);
+    SimSetVolume(0, 500);
+    const struct {
+        DWORD keep;
+        bool volumeKept, muteKept;
+    } cases[] = {{SIM_KEEP_MUTE, false, true},
+                 {SIM_KEEP_VOLUME, true, false},
+                 {SIM_KEEP_VOLUME | SIM_KEEP_MUTE, true, true},
+                 {0, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keep);
+        SimSetKeep(0, c.keep);
+        SimDeviceInfo info;
+        ASSERT_EQ(SimGetDevice(0, &info), 0);
+        EXPECT_EQ(info.keep, c.keep);
+        EXPECT_EQ(setValue(obj(h), MIXER_OBJECTF_HMIXER, 0, 1000), MMSYSERR_NOERROR);
+        EXPECT_EQ(setValue(obj(h), MIXER_OBJECTF_HMIXER, 1, 0), MMSYSERR_NOERROR);
+        EXPECT_EQ(window.Collect(2, kMessageTimeoutMs).size(), 2u);
+        EXPECT_EQ(SimGetVolume(0), c.volumeKept ? 500u : 1000u);
+        EXPECT_EQ(SimGetMute(0), c.muteKept ? 1u : 0u);
+        SimSetMute(0, 1);
+        SimSetVolume(0, 500);
+    }
+    SimSetKeep(0, SIM_KEEP_MUTE);
+    SimSetMute(0, 0);
+    EXPECT_EQ(SimGetMute(0), 0u) << "the button itself changes it";
+    mixerClose(h);
+}
+
 TEST_F(sim_mixer, ObjectsResolveToDevicesAsWinmmResolvesThem) {
     SimAddDevice("Desk Microphone");
     SimAddDevice("Headset Mic");
@@ -620,6 +682,16 @@ TEST_F(sim_tool, CommandsAndExitStatus) {
         {"quantum 1 2", 0, ""},
         {"set 1 volume 45943", 0, ""},
         {"get 1 volume", 0, "45942"},
+        {"steps 1 10", 0, ""},
+        {"set 1 volume 39380", 0, ""},
+        {"get 1 volume", 0, "36408"},
+        {"steps 1 0", 0, ""},
+        {"keep 1 mute", 0, ""},
+        {"set 1 mute 1", 0, ""},
+        {"get 1 mute", 0, "0"},
+        {"keep 1 loudly", 2, ""},
+        {"keep 1 none", 0, ""},
+        {"set 1 volume 45943", 0, ""},
         {"fault 1 write 6", 0, ""},
         {"set 1 volume 1", 1, ""},
         {"set 0 volume 65536", 1, ""},

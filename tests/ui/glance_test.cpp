@@ -38,6 +38,8 @@ DeviceLock Lock(const char* name, DWORD flags, LONG volume, LONG mute, bool conn
     lock.lockedVolume = volume;
     lock.lockedMute = mute;
     lock.waveInId = connected ? 0 : NO_WAVE_IN;
+    // A connected device's mixer is open: its lock holds it.
+    lock.mixer = connected ? reinterpret_cast<HMIXER>(1) : nullptr;
     return lock;
 }
 
@@ -116,14 +118,14 @@ TEST(UndoneLine, SaysNoneYetThenTheCountAndTheLastTime) {
                  {12, "Undone: 12 changes, last at 14:02:31"}};
     for (const Case& c : cases) {
         char text[UNDONE_LINE_SIZE];
-        FormatUndoneLine(c.count, at, text);
+        FormatUndoneLine(c.count, at, false, text);
         EXPECT_STREQ(text, c.text);
     }
     at.wHour = 9;
     at.wMinute = 5;
     at.wSecond = 7;
     char text[UNDONE_LINE_SIZE];
-    FormatUndoneLine(3, at, text);
+    FormatUndoneLine(3, at, false, text);
     EXPECT_STREQ(text, "Undone: 3 changes, last at 09:05:07");
 }
 
@@ -172,20 +174,19 @@ TEST(MuteKey, MutesAllWhenAnyIsHeldUnmutedElseUnmutesAll) {
     DeviceLock waitingUnmuted = Lock("e", LOCK_MUTE, 0, 0, false);
     struct Case {
         std::vector<DeviceLock> table;
-        bool mutes, heldMuted;
+        bool mutes;
     } cases[] = {
-        {{}, false, false},
-        {{none, closed}, false, false},
-        {{none, muted}, false, true},
-        {{muted, unmuted}, true, false},
-        {{muted, closed}, false, true},
-        {{muted, waitingUnmuted}, true, false},
+        {{}, false},
+        {{none, closed}, false},
+        {{none, muted}, false},
+        {{muted, unmuted}, true},
+        {{muted, closed}, false},
+        {{muted, waitingUnmuted}, true},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         int count = static_cast<int>(c.table.size());
         EXPECT_EQ(MuteKeyMutes(c.table.data(), count), c.mutes) << i;
-        EXPECT_EQ(HeldMuted(c.table.data(), count), c.heldMuted) << i;
     }
 }
 
