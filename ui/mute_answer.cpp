@@ -2,7 +2,7 @@
 
 #include "mixer/device_mixer.h"
 
-MuteAnswer WithReading(MuteAnswer soFar, const MuteReading& reading) {
+MuteAnswer WithReading(MuteAnswer soFar, const HeldMuteReading& reading) {
     if (soFar == MUTE_ANSWER_REFUSED || !reading.read || reading.readMuted != reading.heldMuted)
         return MUTE_ANSWER_REFUSED;
     if (!reading.readMuted || soFar == MUTE_ANSWER_UNMUTED)

@@ -1,7 +1,6 @@
-// What the mute-locked devices read now, in one word: the state that the
-// commands of scripts answer with and that the mute indicator shows. Every
-// part that tells it asks CurrentMuteAnswer, and nothing else, so that what
-// they tell has one source.
+// What the mute-locked devices read now against what they are held at, in
+// one word: the state that the commands of scripts answer with, read from
+// the devices at the moment of the answer.
 #pragma once
 
 #include <windows.h>
@@ -20,14 +19,14 @@ enum MuteAnswer {
 };
 
 // What one mute-locked, connected device reads against what it is held at.
-struct MuteReading {
+struct HeldMuteReading {
     bool heldMuted;
     bool read; // the read worked
     bool readMuted;
 };
 // The answer for the devices so far (MUTE_ANSWER_NONE before the first) with
 // one more device's reading.
-MuteAnswer WithReading(MuteAnswer soFar, const MuteReading& reading);
+MuteAnswer WithReading(MuteAnswer soFar, const HeldMuteReading& reading);
 
 // The answer for the lock table now: reads the mute switch of each connected
 // device that has an active mute lock (a device not connected reads nothing

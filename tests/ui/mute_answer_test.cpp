@@ -7,15 +7,15 @@
 namespace {
 
 // Held muted or not, read or not, read muted or not.
-const MuteReading MUTED = {true, true, true};
-const MuteReading UNMUTED = {false, true, false};
-const MuteReading STILL_LIVE = {true, true, false};  // held muted, reads unmuted
-const MuteReading STILL_MUTED = {false, true, true}; // held unmuted, reads muted
-const MuteReading UNREAD = {true, false, true};
+const HeldMuteReading MUTED = {true, true, true};
+const HeldMuteReading UNMUTED = {false, true, false};
+const HeldMuteReading STILL_LIVE = {true, true, false};  // held muted, reads unmuted
+const HeldMuteReading STILL_MUTED = {false, true, true}; // held unmuted, reads muted
+const HeldMuteReading UNREAD = {true, false, true};
 
 TEST(MuteAnswer, MutedOnlyWhenEveryDeviceReadsMutedAndRefusedWhenOneDoesNotReadAsHeld) {
     struct Case {
-        std::vector<MuteReading> readings;
+        std::vector<HeldMuteReading> readings;
         MuteAnswer answer;
     } cases[] = {
         {{}, MUTE_ANSWER_NONE},
@@ -33,7 +33,7 @@ TEST(MuteAnswer, MutedOnlyWhenEveryDeviceReadsMutedAndRefusedWhenOneDoesNotReadA
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         MuteAnswer answer = MUTE_ANSWER_NONE;
-        for (const MuteReading& reading : cases[i].readings)
+        for (const HeldMuteReading& reading : cases[i].readings)
             answer = WithReading(answer, reading);
         EXPECT_EQ(answer, cases[i].answer) << "case " << i;
     }
