@@ -43,9 +43,9 @@ void WriteStatusLine(CommandStatus status) {
     // its own: the line goes to that console. (One that has a console
     // already keeps it, and the attach fails.)
     AttachConsole(ATTACH_PARENT_PROCESS);
-    HANDLE console = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
+    HANDLE console =
+        CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
     if (console == INVALID_HANDLE_VALUE)
         return;
     WriteLine(console, line);
