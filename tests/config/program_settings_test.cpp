@@ -77,7 +77,7 @@ TEST(ProgramSettings, AStoredKeyWithoutCtrlOrAltCountsAsNotSetWithOneLine) {
         const std::string content =
             "[default]\r\nconfiguredLocks=0\r\n" + (c.stored.empty() ? "" : c.stored + "\r\n");
         ASSERT_TRUE(WriteFileBytes(path, content));
-        programSettings = {0x1234, true, true, true};
+        programSettings = {0x1234, true, true, true, true, true};
         CapturedOutput output;
         ReadProgramSettings(Wide(path).c_str());
         EXPECT_EQ(programSettings.muteHotkey, c.read) << c.stored;

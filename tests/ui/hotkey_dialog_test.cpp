@@ -118,7 +118,7 @@ class HotkeyDialog : public ::testing::Test {
     void SetUp() override {
         SimReset();
         SimAddDevice("Desk Mic");
-        programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false};
+        programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false, false, false};
         ASSERT_NE(StartMainWindow(), nullptr);
         RegisterMuteHotkey();
         char temp[MAX_PATH] = "";

@@ -41,7 +41,7 @@ TEST(MuteKeyRules, OnlyAKeyAnotherProgramHoldsIsToldAsInUseAnyOtherFailureByItsE
 }
 
 TEST(MuteKeyRegistration, OnAWindowThatIsGoneItSaysSoAndNotThatTheKeyIsInUse) {
-    programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false};
+    programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false, false, false};
     HWND gone =
         CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(gone, nullptr);
