@@ -3,8 +3,8 @@
 #include "config/program_settings.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
-#include "mixer/lock_rules.h"
 #include "ui/message_result.h"
+#include "ui/mute_answer.h"
 #include "ui/top_level_window.h"
 
 namespace {
@@ -143,9 +143,7 @@ RECT IndicatorRect(const RECT& workArea, int dpi) {
 }
 
 void RefreshMuteIndicator() {
-    // What the tray's icon shows: the devices as they read, whatever is held.
-    if (!programSettings.indicator ||
-        ReadMuteLocks(DeviceLockTable, deviceCount) != MUTE_ALL_MUTED) {
+    if (!programSettings.indicator || CurrentMuteAnswer() != MUTE_ANSWER_MUTED) {
         if (muteIndicator.window)
             ShowWindow(muteIndicator.window, SW_HIDE);
         return;

@@ -16,10 +16,9 @@ const char MUTE_INDICATOR_TEXT[] = "Muted";
 // dots per inch.
 RECT IndicatorRect(const RECT& workArea, int dpi);
 
-// Shows the indicator while it is switched on and every mute-locked device
-// reads muted (as the tray's icon shows), and hides it otherwise. Called
-// wherever the tray is brought up to date. Nothing is made while it is
-// switched off.
+// Shows the indicator while it is switched on and CurrentMuteAnswer says
+// muted, and hides it otherwise. Called wherever the tray is brought up to
+// date. Nothing is made, and no device read, while it is switched off.
 void RefreshMuteIndicator();
 
 // With the main window: the indicator's window goes, with its class.
