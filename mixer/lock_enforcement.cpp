@@ -57,6 +57,30 @@ ControlCall ReadControl(DeviceLock& lock, bool mute, DWORD* value) {
     return call;
 }
 
+// Whether a device whose volume stayed at `level` when the held volume was
+// written is on its nearest step already: moved one step away from the held
+// level it comes back there when the held level is written again. Leaves
+// the device's reading at what it reads last. False for a device that moves
+// for no write, or when a call fails.
+bool IsOnNearestStep(DeviceLock& lock, DWORD level) {
+    DWORD tried = level;
+    DWORD moved = level;
+    for (DWORD distance = FIRST_STEP_PROBE; moved == level; distance *= 2) {
+        DWORD away = LevelAwayFromHeld(level, lock.lockedVolume, distance);
+        // The range has ended: the device moved for no level.
+        if (away == tried)
+            return false;
+        tried = away;
+        if (SetControlValue(lock, lock.volumeControlId, away) != CALL_DONE ||
+            ReadControlValue(lock, lock.volumeControlId, &moved) != CALL_DONE)
+            return false;
+    }
+    DWORD back = 0;
+    return SetControlValue(lock, lock.volumeControlId, static_cast<DWORD>(lock.lockedVolume)) ==
+               CALL_DONE &&
+           ReadControl(lock, false, &back) == CALL_DONE && back == level;
+}
+
 // Writes a control's held value (as `value`) and reads the device back. An
 // outside change counts as undone only when the device then reads the held
 // value, or moved to the nearest it takes; a write whose call fails, or
@@ -74,6 +98,16 @@ void WriteHeld(int device, DeviceLock& lock, bool mute, DWORD value, bool outsid
     if (wrote == CALL_DEVICE_GONE)
         return;
     bool took = judged && ReadsHeld(lock, mute, after);
+    // Kestrune's own first write of a run that leaves a volume where it
+    // was: the device may be on its nearest step already (at a start, or
+    // after a move of the held volume within one step). After another
+    // program's change it cannot be: that change moved it off the step.
+    if (judged && !took && !mute && !outside && after == was.value && !reading.refuses &&
+        IsOnNearestStep(lock, after)) {
+        lock.reading.nearestLevel = after;
+        lock.reading.nearestFor = lock.lockedVolume;
+        took = true;
+    }
     if (judged && !took && !mute && IsNearestLevel(was.value, after, lock.lockedVolume)) {
         lock.reading.nearestLevel = after;
         lock.reading.nearestFor = lock.lockedVolume;

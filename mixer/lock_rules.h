@@ -45,6 +45,24 @@ inline bool IsNearestLevel(DWORD before, DWORD after, LONG held) {
     return LevelGap(after, held) < LevelGap(before, held);
 }
 
+// The highest level a mixer's volume takes.
+const DWORD MAX_MIXER_LEVEL = 65535;
+
+// A write of the held volume that leaves a device where it was finds it
+// either refusing or already on the nearest step it takes. Told apart by
+// moving it away from the held level, by a distance that starts at about one
+// percent and doubles until the device moves (the next step) or the range
+// ends, and writing the held level again.
+const DWORD FIRST_STEP_PROBE = 655;
+
+// The level `distance` further from the held one than `level`, within the
+// mixer's range; `level` itself where the range ends on that side.
+inline DWORD LevelAwayFromHeld(DWORD level, LONG held, DWORD distance) {
+    if (level <= static_cast<DWORD>(held))
+        return level > distance ? level - distance : 0;
+    return MAX_MIXER_LEVEL - level > distance ? level + distance : MAX_MIXER_LEVEL;
+}
+
 // A value read is another program's change when it differs from what the
 // device read last (the lock's own writes are read back), or when a notice
 // of a change brings the first read of the control since it was opened. The

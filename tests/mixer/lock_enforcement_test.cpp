@@ -534,6 +534,54 @@ TEST_F(LockEnforcement, AVolumeInStepsIsHeldAtItsNearestStepWithoutAFight) {
     EXPECT_LE(Occurrences(output.Text(), "Volume state changed!"), 3);
 }
 
+// A write of the held volume that leaves the device where it was finds it
+// either on its nearest step already or refusing: told apart by moving it a
+// step away and writing the held level again, once for a run of refusals.
+TEST_F(LockEnforcement, AVolumeThatStaysIsOnItsNearestStepOrRefusing) {
+    // In 10 steps, 5 of 9 (55.6 %) is the nearest to 60 % and to 53 %.
+    const DWORD NEAREST = 36408;
+    const struct {
+        const char* name;
+        bool refusing;
+        int heldPercent;
+        DWORD startsAt;
+    } cases[] = {
+        {"a start on the nearest step, below the held level", false, 60, NEAREST},
+        {"a start on the nearest step, above the held level", false, 53, NEAREST},
+        {"a device that keeps its own level", true, 60, 20000},
+    };
+    DeviceLock& lock = DeviceLockTable[0];
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        told = {};
+        SimSetSteps(0, c.refusing ? 0 : 10);
+        SimSetKeep(0, c.refusing ? SIM_KEEP_VOLUME : 0);
+        SimSetVolume(0, c.startsAt);
+        lock.flags = LOCK_VOLUME;
+        lock.lockedVolume = PercentToLevel(c.heldPercent);
+        unsigned long long start = SimLogEnd();
+        ActivateLock(0);
+        RunLoopFor(1500);
+        EXPECT_EQ(SimGetVolume(0), c.startsAt);
+        EXPECT_TRUE(told.undone.empty()) << told.undone.size() << " counted as undone";
+        EXPECT_EQ(told.refused.size(), c.refusing ? 1u : 0u);
+        EXPECT_EQ(Refuses(lock, false), c.refusing);
+        // The held level, at most 7 levels further and further away until
+        // the device moves, and the held level again; for a device that
+        // never moves, the retry a second later too.
+        size_t writes = SimWritesSince(start, GetCurrentProcessId()).size();
+        EXPECT_LE(writes, c.refusing ? 10u : 9u);
+        if (c.refusing)
+            continue;
+        ChangeFromOutside(0, true, 65535);
+        RunLoopFor(SETTLE_MS);
+        EXPECT_EQ(SimGetVolume(0), c.startsAt);
+        ASSERT_EQ(told.undone.size(), 1u);
+        EXPECT_EQ(told.undone[0].held, static_cast<LONG>(c.startsAt));
+        DeactivateLock(0);
+    }
+}
+
 // A lock that starts, at load or added again, on a device in the other
 // state sets it with its first write: no change of anyone's, nothing
 // counted. Only what changes afterwards from outside is.
