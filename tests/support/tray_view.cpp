@@ -4,6 +4,7 @@
 
 #include "core/version.h"
 #include "tests/support/user_input.h"
+#include "tests/support/waits.h"
 
 namespace {
 
