@@ -63,9 +63,9 @@ TEST(FightPace, MoreThanTenChangesWithinTenSecondsAreAFight) {
         {"eleven at once", Ticks(5000, 11, 0), then(ELEVENTH, {true})},
         {"eleven within 9.99 s", Ticks(5000, 11, 999), then(ELEVENTH, {true})},
         {"eleven in 10 s", Ticks(5000, 11, 1000), then(ELEVENTH, {false})},
-        {"fourteen 1.1 s apart", Ticks(5000, 14, 1100), then(ELEVENTH, {false, false, false, false})},
-        {"across the tick count's wrap", Ticks(0xFFFFF000, 12, 500),
-         then(ELEVENTH, {true, true})},
+        {"fourteen 1.1 s apart", Ticks(5000, 14, 1100),
+         then(ELEVENTH, {false, false, false, false})},
+        {"across the tick count's wrap", Ticks(0xFFFFF000, 12, 500), then(ELEVENTH, {true, true})},
         {"a slower one ends it", slowdown, then(ELEVENTH, {true, true, false, true})},
     };
     for (const auto& c : cases)
@@ -176,9 +176,9 @@ TEST_F(LockNotices, AFightIsNamedOnThePageAndToldOnceALockAnHour) {
     Undone(0, 1);
     EXPECT_EQ(Line().rfind("Undone: 11 changes, last at ", 0), 0u) << Line();
     EXPECT_TRUE(LineNamesAFight()) << Line();
-    EXPECT_EQ(told_.Balloons(), (std::vector<std::string>{
-                                    "Desk Mic was changed to 100 %; set back to 60 %",
-                                    DESK_MIC_FIGHT}));
+    EXPECT_EQ(told_.Balloons(),
+              (std::vector<std::string>{"Desk Mic was changed to 100 %; set back to 60 %",
+                                        DESK_MIC_FIGHT}));
     Undone(0, 5);
     EXPECT_EQ(FightBalloons(), std::vector<std::string>{DESK_MIC_FIGHT});
 
@@ -230,8 +230,8 @@ TEST_F(LockNotices, ARefusalIsToldOnceARunAndInABalloonOnlyWhenAskedFor) {
         EXPECT_EQ(SimGetMute(0), 0u);
         EXPECT_EQ(Occurrences(output.Text(), std::string(DESK_MIC_REFUSAL) + "\r\n"), 1)
             << output.Text();
-        EXPECT_EQ(told_.Balloons(), notify ? std::vector<std::string>{DESK_MIC_REFUSAL}
-                                           : std::vector<std::string>{});
+        EXPECT_EQ(told_.Balloons(),
+                  notify ? std::vector<std::string>{DESK_MIC_REFUSAL} : std::vector<std::string>{});
         EXPECT_EQ(std::string(told_.LastTold().szTip),
                   "Kestrune\nHeadset: not held\nDesk Mic: muted (device refuses)");
         EXPECT_EQ(Text(IDC_NOTCONNECTED),

@@ -454,7 +454,8 @@ TEST_F(LockPage, ARefusalIsNotedInPlaceOfTheUndoneLine) {
         const char* note; // null: the line shows
     } cases[] = {
         {LOCK_MUTE, true, false, 0, "The device does not take the held mute: it stays unmuted."},
-        {LOCK_VOLUME, false, true, 0, "The device does not take the held volume: it stays at 62 %."},
+        {LOCK_VOLUME, false, true, 0,
+         "The device does not take the held volume: it stays at 62 %."},
         {LOCK_VOLUME | LOCK_MUTE, true, true, 0,
          "The device does not take the held mute: it stays unmuted."},
         {LOCK_MUTE, true, false, 1, "The device does not take the held mute: it stays muted."},

@@ -791,7 +791,8 @@ TEST(TrayTipTruth, ALineSaysWhetherTheDeviceRefusesOrDoesNotAnswer) {
         {{&volumeRefused}, "Kestrune\nDesk Mic: 60 % (device refuses)"},
         {{&notHeldRefused}, "Kestrune\nDesk Mic: 60 %"},
         {{&notAnswering}, "Kestrune\nDesk Mic: does not answer"},
-        {{&muteRefused, &headset}, "Kestrune\nDesk Mic: 60 %, muted (device refuses)\nHeadset: 40 %"},
+        {{&muteRefused, &headset},
+         "Kestrune\nDesk Mic: 60 %, muted (device refuses)\nHeadset: 40 %"},
         {{&headset, &notAnswering}, "Kestrune\nHeadset: 40 %\nDesk Mic: does not answer"},
     };
     for (const auto& c : cases) {
