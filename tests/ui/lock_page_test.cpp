@@ -470,8 +470,9 @@ TEST_F(LockPage, ARefusalIsNotedInPlaceOfTheUndoneLine) {
         ShowPageNote(lock);
         EXPECT_EQ(IsWindowVisible(Control(IDC_NOTCONNECTED)) != FALSE, c.note != nullptr);
         EXPECT_EQ(IsWindowVisible(Control(IDC_UNDONE)) != FALSE, c.note == nullptr);
-        if (c.note)
+        if (c.note) {
             EXPECT_EQ(Text(IDC_NOTCONNECTED), c.note);
+        }
         EXPECT_EQ(Text(IDC_UNDONE), "Undone: none yet");
     }
 }
