@@ -16,6 +16,7 @@
 #include "tests/support/captured_output.h"
 #include "tests/support/clock_ahead.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/outside_program.h"
 #include "tests/support/tray_calls.h"
 #include "ui/controls.h"
 #include "ui/lock_notice.h"
@@ -201,6 +202,28 @@ TEST_F(LockNotices, AFightIsNamedOnThePageAndToldOnceALockAnHour) {
     Undone(0, FIGHT_CHANGES + 1);
     EXPECT_EQ(FightBalloons(),
               (std::vector<std::string>{DESK_MIC_FIGHT, HEADSET_FIGHT, DESK_MIC_FIGHT}));
+}
+
+// Another program that keeps changing a held volume, through the mixer: each
+// change is undone and counted once (the lock's own writes are not), and
+// the eleventh within ten seconds names the fight.
+TEST_F(LockNotices, AProgramThatKeepsChangingAHeldVolumeIsAFight) {
+    programSettings.notify = true;
+    SendMessageA(Control(IDC_VOLLOCK), BM_CLICK, 0, 0);
+    RunLoopFor(20);
+    OutsideProgram other(SIM_LINE_ID);
+    for (unsigned i = 1; i <= FIGHT_CHANGES + 1; ++i) {
+        ASSERT_EQ(other.SetVolume(0, i % 2 ? 65535 : 13107), MMSYSERR_NOERROR);
+        ASSERT_TRUE(RunLoopUntil([&] { return UndoneTallyOf(0).count >= i; }, 2000)) << i;
+    }
+    // Long enough for the echo of the last write to come.
+    RunLoopFor(60);
+    EXPECT_EQ(SimGetVolume(0), 0u);
+    EXPECT_EQ(UndoneTallyOf(0).count, FIGHT_CHANGES + 1);
+    EXPECT_TRUE(LineNamesAFight()) << Line();
+    EXPECT_EQ(told_.Balloons(),
+              (std::vector<std::string>{"Desk Mic was changed to 100 %; set back to 0 %",
+                                        DESK_MIC_FIGHT}));
 }
 
 // Notify off: the page names the fight, no balloon tells it.
