@@ -427,3 +427,52 @@ TEST(SteppedPercent, StepsFromTheHeldValueWithinRange) {
         EXPECT_EQ(SteppedPercent(c.percent, c.code, c.thumb, 4), c.expected)
             << "from " << c.percent << ", code " << c.code << ", thumb " << c.thumb;
 }
+
+// A lock in a fight: the line says that something keeps changing it.
+TEST(UndoneLine, NamesAFight) {
+    SYSTEMTIME at = {};
+    at.wHour = 14;
+    at.wMinute = 2;
+    at.wSecond = 31;
+    char text[UNDONE_LINE_SIZE];
+    FormatUndoneLine(214, at, true, text);
+    EXPECT_STREQ(text, "Undone: 214 changes, last at 14:02:31; something keeps changing it");
+    FormatUndoneLine(214, at, false, text);
+    EXPECT_STREQ(text, "Undone: 214 changes, last at 14:02:31");
+}
+
+// The page of a lock whose device does not take a held value says what the
+// device does, where the "Undone:" line was; a refusal of a control the lock
+// no longer holds says nothing. The mute is named first.
+TEST_F(LockPage, ARefusalIsNotedInPlaceOfTheUndoneLine) {
+    DeviceLock& lock = OpenPage(0, LOCK_VOLUME | LOCK_MUTE, 60, LOCKED_MUTED);
+    const DWORD SIXTY_TWO = static_cast<DWORD>(PercentToLevel(62));
+    const struct {
+        DWORD flags;
+        bool muteRefused, volumeRefused;
+        DWORD muteReads;
+        const char* note; // null: the line shows
+    } cases[] = {
+        {LOCK_MUTE, true, false, 0, "The device does not take the held mute: it stays unmuted."},
+        {LOCK_VOLUME, false, true, 0,
+         "The device does not take the held volume: it stays at 62 %."},
+        {LOCK_VOLUME | LOCK_MUTE, true, true, 0,
+         "The device does not take the held mute: it stays unmuted."},
+        {LOCK_MUTE, true, false, 1, "The device does not take the held mute: it stays muted."},
+        {LOCK_VOLUME, true, false, 0, nullptr},
+        {LOCK_VOLUME | LOCK_MUTE, false, false, 0, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note ? c.note : "no note");
+        lock.flags = c.flags | LOCK_ACTIVE;
+        lock.reading.mute = {c.muteReads, true, c.muteRefused};
+        lock.reading.volume = {SIXTY_TWO, true, c.volumeRefused};
+        ShowPageNote(lock);
+        EXPECT_EQ(IsWindowVisible(Control(IDC_NOTCONNECTED)) != FALSE, c.note != nullptr);
+        EXPECT_EQ(IsWindowVisible(Control(IDC_UNDONE)) != FALSE, c.note == nullptr);
+        if (c.note) {
+            EXPECT_EQ(Text(IDC_NOTCONNECTED), c.note);
+        }
+        EXPECT_EQ(Text(IDC_UNDONE), "Undone: none yet");
+    }
+}

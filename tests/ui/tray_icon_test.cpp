@@ -759,3 +759,45 @@ TEST(TrayIconBeforeStart, TaskbarCreatedBeforeTheIconWasAddedAddsNothing) {
     EXPECT_TRUE(IconInTray(mainWindow));
     EXPECT_TRUE(CloseMainWindow());
 }
+
+// A lock's tip line says what its device does: a held value the device does
+// not take is marked, a control the lock does not hold is not, and a device
+// that is plugged in but does not answer says so instead of what is held.
+TEST(TrayTipTruth, ALineSaysWhetherTheDeviceRefusesOrDoesNotAnswer) {
+    auto lock = [](const char* name, DWORD flags, int percent, LONG mute) {
+        DeviceLock made = {};
+        lstrcpynA(made.deviceName, name, DEVICE_NAME_SIZE);
+        made.flags = flags | LOCK_ACTIVE;
+        made.lockedVolume = PercentToLevel(percent);
+        made.lockedMute = mute;
+        made.mixer = reinterpret_cast<HMIXER>(1);
+        return made;
+    };
+    DeviceLock muteRefused = lock("Desk Mic", LOCK_VOLUME | LOCK_MUTE, 60, LOCKED_MUTED);
+    muteRefused.reading.mute.refuses = true;
+    DeviceLock volumeRefused = lock("Desk Mic", LOCK_VOLUME, 60, 0);
+    volumeRefused.reading.volume.refuses = true;
+    // Its mute refused while it was held, then the mute lock was switched off.
+    DeviceLock notHeldRefused = lock("Desk Mic", LOCK_VOLUME, 60, LOCKED_MUTED);
+    notHeldRefused.reading.mute.refuses = true;
+    DeviceLock notAnswering = lock("Desk Mic", LOCK_VOLUME | LOCK_MUTE, 60, LOCKED_MUTED);
+    notAnswering.mixer = nullptr;
+    DeviceLock headset = lock("Headset", LOCK_VOLUME, 40, 0);
+    const struct {
+        std::vector<const DeviceLock*> locks;
+        const char* tip;
+    } cases[] = {
+        {{&muteRefused}, "Kestrune\nDesk Mic: 60 %, muted (device refuses)"},
+        {{&volumeRefused}, "Kestrune\nDesk Mic: 60 % (device refuses)"},
+        {{&notHeldRefused}, "Kestrune\nDesk Mic: 60 %"},
+        {{&notAnswering}, "Kestrune\nDesk Mic: does not answer"},
+        {{&muteRefused, &headset},
+         "Kestrune\nDesk Mic: 60 %, muted (device refuses)\nHeadset: 40 %"},
+        {{&headset, &notAnswering}, "Kestrune\nHeadset: 40 %\nDesk Mic: does not answer"},
+    };
+    for (const auto& c : cases) {
+        char tip[TRAY_TIP_SIZE];
+        FormatTrayTip(c.locks.data(), static_cast<int>(c.locks.size()), CP_ACP, tip);
+        EXPECT_STREQ(tip, c.tip);
+    }
+}

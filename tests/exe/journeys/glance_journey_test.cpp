@@ -17,6 +17,7 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_windows.h"
 #include "tests/support/sim_log.h"
+#include "tests/support/tray_view.h"
 
 namespace {
 
@@ -25,11 +26,6 @@ const char HEADSET_MIC[] = "USB Headset Mic";
 const char LINE_IN[] = "Line In";
 const char LATE_HEADSET[] = "Bluetooth Headset";
 const char DEFAULT_CONFIG[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
-// Where Wine keeps the icons when no tray of the desktop takes them.
-const char WINE_TRAY_CLASS[] = "__winex11_standalone_tray";
-const char WINE_TRAY_ICON_CLASS[] = "__winex11_tray_icon";
-const char TOOLTIP_CLASS[] = "tooltips_class32";
-const int TIP_TIMEOUT_MS = 8000;
 // At most one balloon a lock in this time.
 const DWORD MINUTE_MS = 60000;
 
@@ -54,153 +50,6 @@ void PressChord(std::initializer_list<WORD> modifiers, WORD key) {
         SendInput(1, &input, sizeof input);
         Sleep(20);
     }
-}
-
-HWND TrayIconWindow() {
-    HWND tray = FindWindowA(WINE_TRAY_CLASS, nullptr);
-    return tray ? FindWindowExA(tray, nullptr, WINE_TRAY_ICON_CLASS, nullptr) : nullptr;
-}
-
-// The text a tooltip of the tray shows now; WM_GETTEXT is carried across
-// processes, and a tooltip answers it with the tip it shows.
-std::string ShownText(HWND tooltip) {
-    char text[512] = "";
-    SendMessageA(tooltip, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
-// The visible tooltips of the tray's process.
-std::vector<HWND> TrayTooltips() {
-    std::vector<HWND> found;
-    HWND icon = TrayIconWindow();
-    DWORD trayProcess = 0;
-    GetWindowThreadProcessId(icon, &trayProcess);
-    for (HWND w = FindWindowExA(nullptr, nullptr, TOOLTIP_CLASS, nullptr); w;
-         w = FindWindowExA(nullptr, w, TOOLTIP_CLASS, nullptr)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (process == trayProcess && IsWindowVisible(w))
-            found.push_back(w);
-    }
-    return found;
-}
-
-// Moves the mouse over the icon, as a user does to read its tip, and waits
-// until the tip says `expected`; what it said last otherwise.
-std::string TipUntil(const std::string& expected) {
-    std::string said;
-    WaitUntil(
-        [&] {
-            HWND icon = TrayIconWindow();
-            if (!icon)
-                return false;
-            // Away and back: the tip shows again with its current text.
-            MoveMouseTo({600, 600});
-            Sleep(50);
-            POINT centre = CentreOf(ScreenRectOf(icon));
-            MoveMouseTo(centre);
-            Sleep(50);
-            MoveMouseTo({centre.x + 1, centre.y});
-            for (int i = 0; i < 20; ++i) {
-                for (HWND tip : TrayTooltips()) {
-                    said = ShownText(tip);
-                    if (said == expected)
-                        return true;
-                }
-                Sleep(50);
-            }
-            return false;
-        },
-        TIP_TIMEOUT_MS);
-    return said;
-}
-
-// The balloons the tray shows from its creation on, each time one comes
-// into sight: a text of the tray's tooltips that is not the icon's tip.
-// Balloons in sight when it is made are not counted.
-class BalloonWatch {
-  public:
-    struct Shown {
-        std::string text;
-        DWORD lookBefore; // when the look before the one that saw it began
-        DWORD seenAt;     // when the look that saw it ended
-    };
-    BalloonWatch() {
-        Look();
-        shown_.clear();
-    }
-    void Look() {
-        DWORD start = GetTickCount();
-        std::vector<std::string> visible;
-        for (HWND tip : TrayTooltips()) {
-            std::string text = ShownText(tip);
-            if (text.empty() || text.rfind(KESTRUNE_PRODUCT, 0) == 0)
-                continue;
-            visible.push_back(text);
-            if (std::find(visible_.begin(), visible_.end(), text) == visible_.end())
-                shown_.push_back({text, lastLook_, GetTickCount()});
-        }
-        visible_ = visible;
-        lastLook_ = start;
-    }
-    // Looks until the balloon with this text has come.
-    bool WaitFor(const std::string& text, int timeoutMs) {
-        return WaitUntil(
-            [&] {
-                Look();
-                return Find(text) != nullptr;
-            },
-            timeoutMs, [] { Sleep(LOOK_PAUSE_MS); });
-    }
-    const Shown* Find(const std::string& text) const {
-        for (const Shown& shown : shown_)
-            if (shown.text == text)
-                return &shown;
-        return nullptr;
-    }
-    std::vector<std::string> Texts() const {
-        std::vector<std::string> texts;
-        for (const Shown& shown : shown_)
-            texts.push_back(shown.text);
-        return texts;
-    }
-
-  private:
-    static const DWORD LOOK_PAUSE_MS = 50;
-    std::vector<Shown> shown_;
-    std::vector<std::string> visible_;
-    DWORD lastLook_ = 0;
-};
-
-// The colours of the icon's picture (tools/make-icon.py) as the screen
-// shows them: the padlock's body, in both variants, and the red stroke of
-// the muted one.
-const COLORREF PADLOCK_YELLOW = RGB(0xF0, 0xBC, 0x28);
-const COLORREF STROKE_RED = RGB(0xD8, 0x1E, 0x1E);
-
-// How many pixels of each colour the tray shows in the icon's place; read
-// from the screen, as a user sees it.
-struct IconLook {
-    int yellow = 0;
-    int red = 0;
-};
-IconLook TrayIconLook() {
-    IconLook look;
-    RECT place = ScreenRectOf(TrayIconWindow());
-    HDC screen = GetDC(nullptr);
-    for (int y = place.top; y < place.bottom; ++y)
-        for (int x = place.left; x < place.right; ++x) {
-            COLORREF pixel = GetPixel(screen, x, y);
-            look.yellow += pixel == PADLOCK_YELLOW;
-            look.red += pixel == STROKE_RED;
-        }
-    ReleaseDC(nullptr, screen);
-    return look;
-}
-
-bool TrayShowsMutedIcon(bool muted) {
-    IconLook look = TrayIconLook();
-    return look.yellow > 0 && (look.red > 0) == muted;
 }
 
 // A config text with one more line in section "default", after the count.
