@@ -51,6 +51,14 @@ struct DeviceReading {
     DWORD retriedAt;
 };
 
+// What a lock has undone since the program started: its page's "Undone:"
+// line.
+struct UndoneTally {
+    unsigned count;
+    SYSTEMTIME last; // local time of the last one
+    bool fight;      // the last one came in a fight: something keeps changing the device
+};
+
 struct DeviceLock {
     HMIXER mixer; // null while no mixer is open
     DWORD volumeControlId;
@@ -67,6 +75,7 @@ struct DeviceLock {
     // connected: ids are positions, renumbered as devices come and go.
     int waveInId;
     DeviceReading reading;
+    UndoneTally undone;
 };
 
 // Created by the device enumeration at start-up, grown by the file's waiting
