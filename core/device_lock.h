@@ -78,11 +78,20 @@ struct DeviceLock {
     UndoneTally undone;
 };
 
-// Created by the device enumeration at start-up, grown by the file's waiting
-// locks and as devices arrive, never freed. It may move in memory when it
-// grows: hold an index across anything that may add a record, not a pointer.
-extern DeviceLock* DeviceLockTable;
-extern int deviceCount; // records, connected or not
+// The table, created by the device enumeration at start-up, grown by the
+// file's waiting locks and as devices arrive, never freed. Its records may
+// move in memory when it grows: hold an index across anything that may add a
+// record, not a pointer.
+struct DeviceTable {
+    DeviceLock* records;
+    int count;    // records, connected or not
+    int capacity; // records there is room for
+};
+extern DeviceTable deviceTable;
+// The names every part of the program reads and writes the records and
+// their count by: the table's own fields.
+extern DeviceLock*& DeviceLockTable;
+extern int& deviceCount;
 
 // Creates the table with `count` zero-filled entries, entry i for wave-input
 // device i. False, with no table and a count of 0, when there is no memory.

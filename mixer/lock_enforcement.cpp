@@ -8,19 +8,16 @@
 
 namespace {
 
-// What shows the selected lock's page; none while nothing is shown.
+// What the window side gave the enforcement; none of it until then.
 struct {
-    const LockPageView* view;
-} lockPage = {};
-
-struct {
-    const LockActionWatch* watch;
-} lockActions = {};
+    const LockPageView* pageView;       // shows the selected lock's page
+    const LockActionWatch* actionWatch; // hears what the locks do
+} lockEnforcement = {};
 
 void Tell(void (*LockActionWatch::*told)(const UndoneChange&), int device, bool mute, DWORD found,
           LONG held) {
-    if (lockActions.watch)
-        (lockActions.watch->*told)({device, mute, found, held});
+    if (lockEnforcement.actionWatch)
+        (lockEnforcement.actionWatch->*told)({device, mute, found, held});
 }
 
 // What the window shows of a lock beside its settings; it hears when this
@@ -31,12 +28,12 @@ unsigned LookOf(const DeviceLock& lock) {
 }
 
 void TellIfChanged(int device, const DeviceLock& lock, unsigned look) {
-    if (lockActions.watch && LookOf(lock) != look)
-        lockActions.watch->changed(device);
+    if (lockEnforcement.actionWatch && LookOf(lock) != look)
+        lockEnforcement.actionWatch->changed(device);
 }
 
 bool IsShown(int device) {
-    return lockPage.view && device == lockPage.view->selectedDevice();
+    return lockEnforcement.pageView && device == lockEnforcement.pageView->selectedDevice();
 }
 
 ControlReading& ReadingOf(DeviceLock& lock, bool mute) {
@@ -118,9 +115,9 @@ ControlCall LookAt(int device, DeviceLock& lock, bool mute, bool noticed, bool d
         lock.lockedMute = static_cast<LONG>(value);
     if (IsShown(device)) {
         if (mute)
-            lockPage.view->showMuted(value);
+            lockEnforcement.pageView->showMuted(value);
         else
-            lockPage.view->showVolume(DeviceLevelToPercent(value));
+            lockEnforcement.pageView->showVolume(DeviceLevelToPercent(value));
     }
     return call;
 }
@@ -128,11 +125,11 @@ ControlCall LookAt(int device, DeviceLock& lock, bool mute, bool noticed, bool d
 } // namespace
 
 void SetLockPageView(const LockPageView* view) {
-    lockPage.view = view;
+    lockEnforcement.pageView = view;
 }
 
 void SetLockActionWatch(const LockActionWatch* watch) {
-    lockActions.watch = watch;
+    lockEnforcement.actionWatch = watch;
 }
 
 void ActivateLock(int device) {
