@@ -86,6 +86,10 @@ struct DeviceTable {
     DeviceLock* records;
     int count;    // records, connected or not
     int capacity; // records there is room for
+    // How many wave-input devices the system listed at the look that gave
+    // the records their ids: an id is trusted only while the count is the
+    // same.
+    int listedCount;
 };
 extern DeviceTable deviceTable;
 // The names every part of the program reads and writes the records and

@@ -1,5 +1,7 @@
 #include "mixer/device_mixer.h"
 
+#include <string.h>
+
 #include "core/diag.h"
 #include "core/process_handles.h"
 
@@ -134,6 +136,33 @@ ControlCall SetControlValue(DeviceLock& lock, DWORD controlId, DWORD value) {
     if (StartsFailureRun(&lock.writeFailure, result))
         ReportError(result, " setting line info for ", lock, "");
     return CallResult(result);
+}
+
+MMRESULT ReadDeviceName(int waveInId, MIXERLINEA& line, char* name) {
+    MMRESULT result =
+        mixerGetLineInfoA(reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(waveInId)), &line,
+                          MIXER_OBJECTF_WAVEIN | MIXER_GETLINEINFOF_COMPONENTTYPE);
+    CopyDeviceName(name, line.Target.szPname, CP_ACP);
+    return result;
+}
+
+MIXERLINEA WaveInLineQuery() {
+    MIXERLINEA line = {};
+    line.cbStruct = sizeof line;
+    line.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
+    return line;
+}
+
+bool DeviceIdStillNames(int record) {
+    const DeviceLock& lock = DeviceLockTable[record];
+    if (!IsConnected(lock))
+        return true;
+    if (static_cast<int>(waveInGetNumDevs()) != deviceTable.listedCount)
+        return false;
+    char name[DEVICE_NAME_SIZE] = "";
+    MIXERLINEA line = WaveInLineQuery();
+    return !DeviceHasGone(ReadDeviceName(lock.waveInId, line, name)) &&
+           strcmp(name, lock.deviceName) == 0;
 }
 
 bool DeviceHasGone(MMRESULT result) {

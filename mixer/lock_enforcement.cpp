@@ -2,7 +2,6 @@
 
 #include "core/device_lock.h"
 #include "core/diag.h"
-#include "mixer/capture_devices.h"
 #include "mixer/device_mixer.h"
 #include "mixer/lock_rules.h"
 
