@@ -93,7 +93,8 @@ struct DeviceTable {
 };
 extern DeviceTable deviceTable;
 // The names every part of the program reads and writes the records and
-// their count by: the table's own fields.
+// their count by: the table's own fields. deviceCount counts records, those
+// of devices not connected now too.
 extern DeviceLock*& DeviceLockTable;
 extern int& deviceCount;
 

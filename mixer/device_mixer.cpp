@@ -94,7 +94,7 @@ MMRESULT OpenDeviceMixer(int waveInId, DeviceLock& lock) {
     return MMSYSERR_NOERROR;
 }
 
-bool IsHeld(const DeviceLock& lock) {
+bool HasOpenMixer(const DeviceLock& lock) {
     return IsConnected(lock) && lock.mixer != nullptr;
 }
 

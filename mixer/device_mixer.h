@@ -26,7 +26,7 @@ MMRESULT OpenDeviceMixer(int waveInId, DeviceLock& lock);
 
 // Whether the lock's device is connected and its mixer open: only then can
 // its lock hold it.
-bool IsHeld(const DeviceLock& lock);
+bool HasOpenMixer(const DeviceLock& lock);
 
 // Closes the lock's mixer, if it is open, and forgets its handle: from then
 // on the calls below do nothing for this lock.

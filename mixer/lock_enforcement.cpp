@@ -195,7 +195,7 @@ MMRESULT HoldArrivedLock(DeviceLock& lock) {
 void WriteHeldLocks() {
     for (int device = 0; device < deviceCount; ++device) {
         DeviceLock& lock = DeviceLockTable[device];
-        if ((lock.flags & LOCK_ACTIVE) && IsHeld(lock))
+        if ((lock.flags & LOCK_ACTIVE) && HasOpenMixer(lock))
             WriteHeldState(lock);
     }
 }

@@ -58,7 +58,7 @@ void ShowLockPage(DeviceLock& lock) {
 
     // A device that is not connected, or did not open, cannot be read: its
     // page shows what the lock holds, and its note says that it waits.
-    bool readable = IsHeld(lock);
+    bool readable = HasOpenMixer(lock);
 
     // A lock that is off shows the device's own value, greyed out.
     bool volumeLocked = (lock.flags & LOCK_VOLUME) != 0;

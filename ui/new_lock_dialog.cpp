@@ -3,9 +3,9 @@
 #include <commctrl.h>
 
 #include "core/device_lock.h"
+#include "core/messages.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
-#include "ui/controls.h"
 #include "ui/message_result.h"
 #include "ui/top_level_window.h"
 
@@ -25,7 +25,7 @@ const int OK_CENTRE_X = 72;
 const int CANCEL_CENTRE_X = 216;
 const int SMALL_ICON_SIZE = 16;
 const int FONT_POINTS = 9;
-const int CONTROL_SLOTS = IDC_DLG_CANCEL + 1; // IDs run from 1
+const int DIALOG_CONTROL_SLOTS = IDC_DLG_CANCEL + 1; // IDs run from 1
 
 // The one dialog of the process.
 struct NewLockDialog {
@@ -33,7 +33,7 @@ struct NewLockDialog {
     HWND window;
     HWND owner;
     HINSTANCE instance;
-    HWND controls[CONTROL_SLOTS];
+    HWND controls[DIALOG_CONTROL_SLOTS];
     HFONT font;
 };
 NewLockDialog newLockDialog = {};
