@@ -169,10 +169,3 @@ bool DeviceHasGone(MMRESULT result) {
     return result == MMSYSERR_NODRIVER || result == MMSYSERR_BADDEVICEID ||
            result == MMSYSERR_INVALHANDLE;
 }
-
-bool MixerHasGone(DeviceLock& lock) {
-    DWORD value = 0;
-    MIXERCONTROLDETAILS details = Details(lock.muteControlId, &value);
-    return DeviceHasGone(mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(lock.mixer), &details,
-                                                 MIXER_GETCONTROLDETAILSF_VALUE));
-}

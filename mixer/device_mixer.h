@@ -2,8 +2,8 @@
 // target, reading and writing its volume and mute controls, closing it; and
 // the name of the device at a wave-input id, as its mixer gives it.
 // A failure writes one diagnostic line at the start of a run of the same
-// failure (opens, lookups, reads, writes); closing and the test whether a
-// handle has gone write none.
+// failure (opens, lookups, reads, writes); closing and the name queries
+// write none.
 #pragma once
 
 #include <windows.h>
@@ -57,7 +57,3 @@ bool DeviceIdStillNames(int record);
 // Whether a call failed because its device has gone: its handle stays dead
 // even when the device comes back.
 bool DeviceHasGone(MMRESULT result);
-
-// Whether the lock's open mixer belongs to a device that has gone. Writes no
-// line: it is asked when the device set has changed.
-bool MixerHasGone(DeviceLock& lock);
