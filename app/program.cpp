@@ -167,7 +167,7 @@ bool OpenMainWindow() {
 
 bool OpenNewLockDialog() {
     bool classRegistered = true;
-    CreateNewLockDialog(mainWindow, DeviceLockTable, deviceCount, nullptr, &classRegistered);
+    CreateNewLockDialog(mainWindow, nullptr, &classRegistered);
     return classRegistered;
 }
 

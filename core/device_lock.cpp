@@ -14,17 +14,9 @@ int NearestPercent(double hundredfoldLevel) {
 
 } // namespace
 
-DeviceLock* DeviceLockTable = nullptr;
-int deviceCount = 0;
-
-namespace {
-
-// What the table keeps beside the shared pointer and count.
-struct {
-    int capacity; // records it has room for
-} deviceTable = {};
-
-} // namespace
+DeviceTable deviceTable = {};
+DeviceLock*& DeviceLockTable = deviceTable.records;
+int& deviceCount = deviceTable.count;
 
 bool CreateDeviceLockTable(int count) {
     // At least one entry's worth, so that an empty table is still a valid

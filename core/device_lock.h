@@ -51,6 +51,14 @@ struct DeviceReading {
     DWORD retriedAt;
 };
 
+// What a lock has undone since the program started: its page's "Undone:"
+// line.
+struct UndoneTally {
+    unsigned count;
+    SYSTEMTIME last; // local time of the last one
+    bool fight;      // the last one came in a fight: something keeps changing the device
+};
+
 struct DeviceLock {
     HMIXER mixer; // null while no mixer is open
     DWORD volumeControlId;
@@ -67,13 +75,28 @@ struct DeviceLock {
     // connected: ids are positions, renumbered as devices come and go.
     int waveInId;
     DeviceReading reading;
+    UndoneTally undone;
 };
 
-// Created by the device enumeration at start-up, grown by the file's waiting
-// locks and as devices arrive, never freed. It may move in memory when it
-// grows: hold an index across anything that may add a record, not a pointer.
-extern DeviceLock* DeviceLockTable;
-extern int deviceCount; // records, connected or not
+// The table, created by the device enumeration at start-up, grown by the
+// file's waiting locks and as devices arrive, never freed. Its records may
+// move in memory when it grows: hold an index across anything that may add a
+// record, not a pointer.
+struct DeviceTable {
+    DeviceLock* records;
+    int count;    // records, connected or not
+    int capacity; // records there is room for
+    // How many wave-input devices the system listed at the look that gave
+    // the records their ids: an id is trusted only while the count is the
+    // same.
+    int listedCount;
+};
+extern DeviceTable deviceTable;
+// The names every part of the program reads and writes the records and
+// their count by: the table's own fields. deviceCount counts records, those
+// of devices not connected now too.
+extern DeviceLock*& DeviceLockTable;
+extern int& deviceCount;
 
 // Creates the table with `count` zero-filled entries, entry i for wave-input
 // device i. False, with no table and a count of 0, when there is no memory.

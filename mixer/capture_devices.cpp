@@ -12,24 +12,6 @@ namespace {
 
 typedef char DeviceName[DEVICE_NAME_SIZE];
 
-// A device's product name, from the wave-in destination line of its mixer.
-// The record is not cleared between queries: a failed query leaves the name
-// of the last successful one, which the device then gets.
-MMRESULT ReadDeviceName(int waveInId, MIXERLINEA& line, char* name) {
-    MMRESULT result =
-        mixerGetLineInfoA(reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(waveInId)), &line,
-                          MIXER_OBJECTF_WAVEIN | MIXER_GETLINEINFOF_COMPONENTTYPE);
-    CopyDeviceName(name, line.Target.szPname, CP_ACP);
-    return result;
-}
-
-MIXERLINEA WaveInLineQuery() {
-    MIXERLINEA line = {};
-    line.cbStruct = sizeof line;
-    line.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
-    return line;
-}
-
 void ReportDevice(const char* event, const char* name) {
     DiagText(event);
     DiagText(name);
@@ -42,12 +24,6 @@ const int LEFT_OUT = -2;  // the device did not answer: no record moves to it
 
 // mixerGetID's answer for an id that gave none.
 const UINT NO_MIXER_ID = static_cast<UINT>(-1);
-
-struct {
-    // The device count of the last look that was taken over (or of the
-    // start): an id is trusted only while the count is the same.
-    int lastCount;
-} captureDevices = {};
 
 // One look at the device set, by wave-input id.
 struct DeviceSet {
@@ -210,7 +186,7 @@ bool EnumerateCaptureDevices() {
         DiagEndLine();
         return false;
     }
-    captureDevices.lastCount = deviceCount;
+    deviceTable.listedCount = deviceCount;
     if (deviceCount == 0)
         MessageBoxA(nullptr, "Warning!\r\nNo wave input devices found!", PRODUCT_NAME,
                     MB_ICONWARNING);
@@ -249,18 +225,6 @@ void MatchDevicesToRecords(const char (*names)[DEVICE_NAME_SIZE], int count,
     }
 }
 
-bool DeviceIdStillNames(int record) {
-    const DeviceLock& lock = DeviceLockTable[record];
-    if (!IsConnected(lock))
-        return true;
-    if (static_cast<int>(waveInGetNumDevs()) != captureDevices.lastCount)
-        return false;
-    DeviceName name = "";
-    MIXERLINEA line = WaveInLineQuery();
-    return !DeviceHasGone(ReadDeviceName(lock.waveInId, line, name)) &&
-           strcmp(name, lock.deviceName) == 0;
-}
-
 DeviceLook RescanCaptureDevices() {
     DeviceSet set = {};
     DeviceLook look = DEVICES_UNSETTLED;
@@ -271,7 +235,7 @@ DeviceLook RescanCaptureDevices() {
         // Departures first, so that no two records ever hold the same id.
         changed = DepartUnmatched(set) || changed;
         changed = ArriveMatched(set, &settled) || changed;
-        captureDevices.lastCount = set.count;
+        deviceTable.listedCount = set.count;
         if (settled)
             look = changed ? DEVICES_CHANGED : DEVICES_UNCHANGED;
     }

@@ -32,11 +32,6 @@ enum DeviceLook {
 // arrival and departure.
 DeviceLook RescanCaptureDevices();
 
-// Whether a connected record's wave-input id still names its device: the
-// count is that of the last look and the device at the id has the record's
-// name. True for a record that is not connected (there is nothing to open).
-bool DeviceIdStillNames(int record);
-
 // The matching by name behind the rescan, apart from the system calls: for
 // each of `count` devices in wave-input order whose recordOf entry is -1, the
 // lowest record of the same name that no device holds in recordOf yet, or -1

@@ -1,5 +1,7 @@
 #include "mixer/device_mixer.h"
 
+#include <string.h>
+
 #include "core/diag.h"
 #include "core/process_handles.h"
 
@@ -92,7 +94,7 @@ MMRESULT OpenDeviceMixer(int waveInId, DeviceLock& lock) {
     return MMSYSERR_NOERROR;
 }
 
-bool IsHeld(const DeviceLock& lock) {
+bool HasOpenMixer(const DeviceLock& lock) {
     return IsConnected(lock) && lock.mixer != nullptr;
 }
 
@@ -136,14 +138,34 @@ ControlCall SetControlValue(DeviceLock& lock, DWORD controlId, DWORD value) {
     return CallResult(result);
 }
 
+MMRESULT ReadDeviceName(int waveInId, MIXERLINEA& line, char* name) {
+    MMRESULT result =
+        mixerGetLineInfoA(reinterpret_cast<HMIXEROBJ>(static_cast<UINT_PTR>(waveInId)), &line,
+                          MIXER_OBJECTF_WAVEIN | MIXER_GETLINEINFOF_COMPONENTTYPE);
+    CopyDeviceName(name, line.Target.szPname, CP_ACP);
+    return result;
+}
+
+MIXERLINEA WaveInLineQuery() {
+    MIXERLINEA line = {};
+    line.cbStruct = sizeof line;
+    line.dwComponentType = MIXERLINE_COMPONENTTYPE_DST_WAVEIN;
+    return line;
+}
+
+bool DeviceIdStillNames(int record) {
+    const DeviceLock& lock = DeviceLockTable[record];
+    if (!IsConnected(lock))
+        return true;
+    if (static_cast<int>(waveInGetNumDevs()) != deviceTable.listedCount)
+        return false;
+    char name[DEVICE_NAME_SIZE] = "";
+    MIXERLINEA line = WaveInLineQuery();
+    return !DeviceHasGone(ReadDeviceName(lock.waveInId, line, name)) &&
+           strcmp(name, lock.deviceName) == 0;
+}
+
 bool DeviceHasGone(MMRESULT result) {
     return result == MMSYSERR_NODRIVER || result == MMSYSERR_BADDEVICEID ||
            result == MMSYSERR_INVALHANDLE;
-}
-
-bool MixerHasGone(DeviceLock& lock) {
-    DWORD value = 0;
-    MIXERCONTROLDETAILS details = Details(lock.muteControlId, &value);
-    return DeviceHasGone(mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(lock.mixer), &details,
-                                                 MIXER_GETCONTROLDETAILSF_VALUE));
 }

@@ -1,8 +1,9 @@
 // A lock's open mixer: opening it with the main window as notification
-// target, reading and writing its volume and mute controls, closing it.
+// target, reading and writing its volume and mute controls, closing it; and
+// the name of the device at a wave-input id, as its mixer gives it.
 // A failure writes one diagnostic line at the start of a run of the same
-// failure (opens, lookups, reads, writes); closing and the test whether a
-// handle has gone write none.
+// failure (opens, lookups, reads, writes); closing and the name queries
+// write none.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +26,7 @@ MMRESULT OpenDeviceMixer(int waveInId, DeviceLock& lock);
 
 // Whether the lock's device is connected and its mixer open: only then can
 // its lock hold it.
-bool IsHeld(const DeviceLock& lock);
+bool HasOpenMixer(const DeviceLock& lock);
 
 // Closes the lock's mixer, if it is open, and forgets its handle: from then
 // on the calls below do nothing for this lock.
@@ -40,10 +41,19 @@ ControlCall ReadControlValue(DeviceLock& lock, DWORD controlId, DWORD* value);
 
 ControlCall SetControlValue(DeviceLock& lock, DWORD controlId, DWORD value);
 
+// A device's product name, from the wave-in destination line of its mixer,
+// asked for with a WaveInLineQuery. The record is not cleared between
+// queries: a failed query leaves the name of the last successful one, which
+// the device then gets.
+MMRESULT ReadDeviceName(int waveInId, MIXERLINEA& line, char* name);
+MIXERLINEA WaveInLineQuery();
+
+// Whether a connected record's wave-input id still names its device: the
+// system lists as many devices as at the last look and the device at the id
+// has the record's name. True for a record that is not connected (there is
+// nothing to open).
+bool DeviceIdStillNames(int record);
+
 // Whether a call failed because its device has gone: its handle stays dead
 // even when the device comes back.
 bool DeviceHasGone(MMRESULT result);
-
-// Whether the lock's open mixer belongs to a device that has gone. Writes no
-// line: it is asked when the device set has changed.
-bool MixerHasGone(DeviceLock& lock);

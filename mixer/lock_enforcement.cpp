@@ -2,25 +2,21 @@
 
 #include "core/device_lock.h"
 #include "core/diag.h"
-#include "mixer/capture_devices.h"
 #include "mixer/device_mixer.h"
 #include "mixer/lock_rules.h"
 
 namespace {
 
-// What shows the selected lock's page; none while nothing is shown.
+// What the window side gave the enforcement; none of it until then.
 struct {
-    const LockPageView* view;
-} lockPage = {};
-
-struct {
-    const LockActionWatch* watch;
-} lockActions = {};
+    const LockPageView* pageView;       // shows the selected lock's page
+    const LockActionWatch* actionWatch; // hears what the locks do
+} lockEnforcement = {};
 
 void Tell(void (*LockActionWatch::*told)(const UndoneChange&), int device, bool mute, DWORD found,
           LONG held) {
-    if (lockActions.watch)
-        (lockActions.watch->*told)({device, mute, found, held});
+    if (lockEnforcement.actionWatch)
+        (lockEnforcement.actionWatch->*told)({device, mute, found, held});
 }
 
 // What the window shows of a lock beside its settings; it hears when this
@@ -31,12 +27,12 @@ unsigned LookOf(const DeviceLock& lock) {
 }
 
 void TellIfChanged(int device, const DeviceLock& lock, unsigned look) {
-    if (lockActions.watch && LookOf(lock) != look)
-        lockActions.watch->changed(device);
+    if (lockEnforcement.actionWatch && LookOf(lock) != look)
+        lockEnforcement.actionWatch->changed(device);
 }
 
 bool IsShown(int device) {
-    return lockPage.view && device == lockPage.view->selectedDevice();
+    return lockEnforcement.pageView && device == lockEnforcement.pageView->selectedDevice();
 }
 
 ControlReading& ReadingOf(DeviceLock& lock, bool mute) {
@@ -152,9 +148,9 @@ ControlCall LookAt(int device, DeviceLock& lock, bool mute, bool noticed, bool d
         lock.lockedMute = static_cast<LONG>(value);
     if (IsShown(device)) {
         if (mute)
-            lockPage.view->showMuted(value);
+            lockEnforcement.pageView->showMuted(value);
         else
-            lockPage.view->showVolume(DeviceLevelToPercent(value));
+            lockEnforcement.pageView->showVolume(DeviceLevelToPercent(value));
     }
     return call;
 }
@@ -162,11 +158,11 @@ ControlCall LookAt(int device, DeviceLock& lock, bool mute, bool noticed, bool d
 } // namespace
 
 void SetLockPageView(const LockPageView* view) {
-    lockPage.view = view;
+    lockEnforcement.pageView = view;
 }
 
 void SetLockActionWatch(const LockActionWatch* watch) {
-    lockActions.watch = watch;
+    lockEnforcement.actionWatch = watch;
 }
 
 void ActivateLock(int device) {
@@ -233,7 +229,7 @@ MMRESULT HoldArrivedLock(DeviceLock& lock) {
 void WriteHeldLocks() {
     for (int device = 0; device < deviceCount; ++device) {
         DeviceLock& lock = DeviceLockTable[device];
-        if ((lock.flags & LOCK_ACTIVE) && IsHeld(lock))
+        if ((lock.flags & LOCK_ACTIVE) && HasOpenMixer(lock))
             WriteHeldState(lock);
     }
 }

@@ -46,7 +46,7 @@ void ScheduleLook(HWND window) {
 bool AnyLockNotHeld() {
     for (int device = 0; device < deviceCount; ++device) {
         const DeviceLock& lock = DeviceLockTable[device];
-        if ((lock.flags & LOCK_ACTIVE) && IsConnected(lock) && !IsHeld(lock))
+        if ((lock.flags & LOCK_ACTIVE) && IsConnected(lock) && !HasOpenMixer(lock))
             return true;
     }
     return false;
@@ -161,6 +161,6 @@ void LookAfterLocking(HWND window, LPARAM device) {
     if (!IsDeviceIndex(device))
         return;
     const DeviceLock& lock = DeviceLockTable[device];
-    if ((lock.flags & LOCK_ACTIVE) && IsConnected(lock) && !IsHeld(lock))
+    if ((lock.flags & LOCK_ACTIVE) && IsConnected(lock) && !HasOpenMixer(lock))
         LookAndRecheck(window);
 }

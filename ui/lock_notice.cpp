@@ -12,7 +12,6 @@
 namespace {
 
 struct LockNotice {
-    UndoneTally tally;
     BalloonPace pace;
     UndoneChange latest; // the change the next balloon tells of
     DWORD recent[FIGHT_CHANGES];
@@ -63,14 +62,15 @@ void OnUndone(const UndoneChange& change) {
     if (!notice)
         return;
     DWORD now = GetTickCount();
-    bool fight = PaceFight(notice->recent, notice->tally.count++, now);
-    bool fightStarts = fight && !notice->tally.fight;
+    UndoneTally& tally = DeviceLockTable[change.device].undone;
+    bool fight = PaceFight(notice->recent, tally.count++, now);
+    bool fightStarts = fight && !tally.fight;
     // The page line says, as of the last change, whether they come that fast.
-    notice->tally.fight = fight;
-    GetLocalTime(&notice->tally.last);
+    tally.fight = fight;
+    GetLocalTime(&tally.last);
     notice->latest = change;
     if (change.device == SelectedDeviceIndex())
-        ShowPageUndone(change.device);
+        ShowPageUndone(DeviceLockTable[change.device]);
     if (!programSettings.notify) {
         // Switched on later, the first change is told at once.
         notice->pace = BalloonPace();
@@ -115,12 +115,6 @@ void OnLockChanged(int device) {
 
 const LockActionWatch LOCK_ACTION_WATCH = {OnUndone, OnRefused, OnLockChanged};
 
-UndoneTally UndoneTallyOf(int device) {
-    if (device < 0 || device >= lockNotices.count)
-        return UndoneTally();
-    return lockNotices.notices[device].tally;
-}
-
 unsigned PaceWaiting(BalloonPace& pace, DWORD now) {
     if (pace.pending == 0)
         return 0;
@@ -145,17 +139,6 @@ bool PaceFight(DWORD recent[FIGHT_CHANGES], unsigned count, DWORD now) {
     bool fight = count >= FIGHT_CHANGES && now - slot < FIGHT_WINDOW_MS;
     slot = now;
     return fight;
-}
-
-void FormatRefusal(const char* who, bool mute, DWORD stays, bool page,
-                   char text[BALLOON_TEXT_SIZE]) {
-    char state[16];
-    if (mute)
-        lstrcpyA(state, stays ? "muted" : "unmuted");
-    else
-        wsprintfA(state, "at %d %%", DeviceLevelToPercent(stays));
-    wsprintfA(text, "%s does not take the %s%s: it stays %s%s", who, page ? "held " : "",
-              mute ? "mute" : "volume", state, page ? "." : "");
 }
 
 void FormatBalloonText(const char* name, const UndoneChange& change, unsigned count,

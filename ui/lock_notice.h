@@ -9,15 +9,6 @@
 
 #include "mixer/lock_enforcement.h"
 
-// What one lock has undone since the program started.
-struct UndoneTally {
-    unsigned count;
-    SYSTEMTIME last; // local time of the last one
-    bool fight;      // up to the last one, more than FIGHT_CHANGES came in FIGHT_WINDOW_MS
-};
-// A lock that has undone nothing has a zero tally.
-UndoneTally UndoneTallyOf(int device);
-
 // At most one balloon a lock in this time; what is undone meanwhile is
 // counted into the next one.
 const DWORD BALLOON_INTERVAL_MS = 60000;
@@ -45,12 +36,6 @@ const int BALLOON_TEXT_SIZE = sizeof(NOTIFYICONDATAA::szInfo);
 // unmuted; muted again"; a count above 1 adds how often it was set back.
 void FormatBalloonText(const char* name, const UndoneChange& change, unsigned count,
                        char text[BALLOON_TEXT_SIZE]);
-
-// "Desk Mic does not take the mute: it stays unmuted"; for the page, "The
-// device does not take the held volume: it stays at 62 %.". `who` names
-// the device, `stays` is what it reads: a mute value or a level.
-void FormatRefusal(const char* who, bool mute, DWORD stays, bool page,
-                   char text[BALLOON_TEXT_SIZE]);
 
 // More than FIGHT_CHANGES outside changes of one lock within FIGHT_WINDOW_MS
 // are a fight: something keeps changing the device. The page's line says so

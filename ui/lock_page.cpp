@@ -8,7 +8,6 @@
 #include "mixer/lock_enforcement.h"
 #include "mixer/lock_rules.h"
 #include "ui/controls.h"
-#include "ui/lock_notice.h"
 
 namespace {
 
@@ -59,7 +58,7 @@ void ShowLockPage(DeviceLock& lock) {
 
     // A device that is not connected, or did not open, cannot be read: its
     // page shows what the lock holds, and its note says that it waits.
-    bool readable = IsHeld(lock);
+    bool readable = HasOpenMixer(lock);
 
     // A lock that is off shows the device's own value, greyed out.
     bool volumeLocked = (lock.flags & LOCK_VOLUME) != 0;
@@ -83,7 +82,7 @@ void ShowLockPage(DeviceLock& lock) {
 }
 
 void ShowPageNote(const DeviceLock& lock) {
-    char text[BALLOON_TEXT_SIZE];
+    char text[REFUSAL_TEXT_SIZE];
     bool mute = Refuses(lock, true);
     const char* note = text;
     if (!IsConnected(lock))
@@ -98,7 +97,7 @@ void ShowPageNote(const DeviceLock& lock) {
         SetWindowTextA(controlWindows[IDC_NOTCONNECTED], note);
     ShowWindow(controlWindows[IDC_NOTCONNECTED], note ? SW_SHOW : SW_HIDE);
     // The tally shares its place with the note: one of the two shows.
-    ShowPageUndone(static_cast<int>(&lock - DeviceLockTable));
+    ShowPageUndone(lock);
     ShowWindow(controlWindows[IDC_UNDONE], note ? SW_HIDE : SW_SHOW);
 }
 
@@ -120,8 +119,8 @@ void ShowPageMuted(unsigned long mute) {
     SendMessageA(controlWindows[IDC_MUTED], BM_SETCHECK, mute ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
-void ShowPageUndone(int device) {
-    UndoneTally tally = UndoneTallyOf(device);
+void ShowPageUndone(const DeviceLock& lock) {
+    const UndoneTally& tally = lock.undone;
     char text[UNDONE_LINE_SIZE];
     FormatUndoneLine(tally.count, tally.last, tally.fight, text);
     SetWindowTextA(controlWindows[IDC_UNDONE], text);
@@ -136,6 +135,17 @@ void FormatUndoneLine(unsigned count, const SYSTEMTIME& last, bool fight,
     wsprintfA(text, "Undone: %u %s, last at %02u:%02u:%02u%s", count,
               count == 1 ? "change" : "changes", last.wHour, last.wMinute, last.wSecond,
               fight ? "; something keeps changing it" : "");
+}
+
+void FormatRefusal(const char* who, bool mute, DWORD stays, bool page,
+                   char text[REFUSAL_TEXT_SIZE]) {
+    char state[16];
+    if (mute)
+        lstrcpyA(state, stays ? "muted" : "unmuted");
+    else
+        wsprintfA(state, "at %d %%", DeviceLevelToPercent(stays));
+    wsprintfA(text, "%s does not take the %s%s: it stays %s%s", who, page ? "held " : "",
+              mute ? "mute" : "volume", state, page ? "." : "");
 }
 
 int SteppedPercent(int percent, int scrollCode, int thumb, int pageSize) {

@@ -15,8 +15,8 @@ void ShowWelcomePage();
 void ShowPageVolume(int percent);
 // Checks "Device Muted:" exactly when the mute value is not 0.
 void ShowPageMuted(unsigned long mute);
-// The "Undone:" line of a device's lock.
-void ShowPageUndone(int device);
+// The "Undone:" line of a lock.
+void ShowPageUndone(const DeviceLock& lock);
 // Below the page, what the lock did, or its note instead: that the device is
 // not connected, does not answer, or does not take a held value.
 void ShowPageNote(const DeviceLock& lock);
@@ -28,6 +28,15 @@ const int UNDONE_LINE_SIZE = 80;
 // changing it" follows.
 void FormatUndoneLine(unsigned count, const SYSTEMTIME& last, bool fight,
                       char text[UNDONE_LINE_SIZE]);
+
+// Room for a refusal's text: a device name, the words and a level's percent.
+const int REFUSAL_TEXT_SIZE = 128;
+// "Desk Mic does not take the mute: it stays unmuted", as the notices tell
+// it; for the page, "The device does not take the held volume: it stays at
+// 62 %.". `who` names the device, `stays` is what it reads: a mute value or
+// a level.
+void FormatRefusal(const char* who, bool mute, DWORD stays, bool page,
+                   char text[REFUSAL_TEXT_SIZE]);
 
 // WM_HSCROLL, with its scroll code and thumb position: the end of a slider
 // action is answered 0.

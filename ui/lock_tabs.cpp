@@ -254,7 +254,7 @@ void DrawTab(const DRAWITEMSTRUCT& item) {
     }
     // A lock waiting for its device (not connected, or not open yet) has its
     // name greyed out.
-    bool waiting = IsDeviceIndex(device) && !IsHeld(DeviceLockTable[device]);
+    bool waiting = IsDeviceIndex(device) && !HasOpenMixer(DeviceLockTable[device]);
     COLORREF textColor = waiting ? SetTextColor(item.hDC, GetSysColor(COLOR_GRAYTEXT)) : 0;
     DrawTextA(item.hDC, text, -1, &textRect,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);

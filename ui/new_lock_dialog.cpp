@@ -2,9 +2,10 @@
 
 #include <commctrl.h>
 
+#include "core/device_lock.h"
+#include "core/messages.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
-#include "ui/controls.h"
 #include "ui/message_result.h"
 #include "ui/top_level_window.h"
 
@@ -24,7 +25,7 @@ const int OK_CENTRE_X = 72;
 const int CANCEL_CENTRE_X = 216;
 const int SMALL_ICON_SIZE = 16;
 const int FONT_POINTS = 9;
-const int CONTROL_SLOTS = IDC_DLG_CANCEL + 1; // IDs run from 1
+const int DIALOG_CONTROL_SLOTS = IDC_DLG_CANCEL + 1; // IDs run from 1
 
 // The one dialog of the process.
 struct NewLockDialog {
@@ -32,9 +33,7 @@ struct NewLockDialog {
     HWND window;
     HWND owner;
     HINSTANCE instance;
-    DeviceLock* locks;
-    int count;
-    HWND controls[CONTROL_SLOTS];
+    HWND controls[DIALOG_CONTROL_SLOTS];
     HFONT font;
 };
 NewLockDialog newLockDialog = {};
@@ -63,8 +62,11 @@ const ChildEntry CHILDREN[] = {
 
 // The devices connected now, in wave-input order; each item carries its
 // record's index, which WM_ADDLOCK names. The device chosen last stays
-// chosen while it is listed.
-void FillDeviceList(const DeviceLock* locks, int count) {
+// chosen while it is listed. The table is read as it is now: it may have
+// grown, and moved, since the dialog was made.
+void FillDeviceList() {
+    const DeviceLock* locks = DeviceLockTable;
+    int count = deviceCount;
     HWND list = newLockDialog.controls[IDC_DLG_DEVICES];
     LRESULT selected = SendMessageA(list, CB_GETCURSEL, 0, 0);
     LRESULT chosen = selected == CB_ERR ? CB_ERR : SendMessageA(list, CB_GETITEMDATA, selected, 0);
@@ -96,7 +98,7 @@ MessageResult OnCreate(HWND window) {
                             reinterpret_cast<HMENU>(static_cast<INT_PTR>(entry.id)),
                             newLockDialog.instance, nullptr);
 
-    FillDeviceList(newLockDialog.locks, newLockDialog.count);
+    FillDeviceList();
 
     // The font lives until WM_DESTROY; the device context only for its size.
     WindowDC dc(window);
@@ -189,12 +191,9 @@ void KeepOnOwnersMonitor() {
 
 } // namespace
 
-void CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance,
-                         bool* classRegistered) {
+void CreateNewLockDialog(HWND owner, HINSTANCE instance, bool* classRegistered) {
     newLockDialog.owner = owner;
     newLockDialog.instance = instance ? instance : GetModuleHandleA(nullptr);
-    newLockDialog.locks = locks;
-    newLockDialog.count = count;
     HICON smallIcon =
         static_cast<HICON>(LoadImageA(newLockDialog.instance, APP_ICON_NAME, IMAGE_ICON,
                                       SMALL_ICON_SIZE, SMALL_ICON_SIZE, LR_DEFAULTSIZE));
@@ -237,10 +236,7 @@ void DestroyNewLockDialog() {
 }
 
 void RefreshNewLockDialog() {
-    // The table may have grown, and moved, since the dialog was made.
-    newLockDialog.locks = DeviceLockTable;
-    newLockDialog.count = deviceCount;
-    FillDeviceList(newLockDialog.locks, newLockDialog.count);
+    FillDeviceList();
 }
 
 POINT CentreInWorkArea(const RECT& workArea, SIZE window) {

@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include "core/device_lock.h"
-
 // Its window class.
 const char NEW_LOCK_DIALOG_CLASS[] = "NewLockDialog";
 
@@ -14,12 +12,12 @@ const int IDC_DLG_PROMPT = 2;
 const int IDC_DLG_OK = 3;
 const int IDC_DLG_CANCEL = 4;
 
-// Creates the dialog hidden, and keeps its window (none if it could not be
-// created); a null instance means this executable's module. A failed class
-// registration writes its diagnostic line, and says so in *classRegistered
-// (when given): without a picker class the program cannot go on.
-void CreateNewLockDialog(HWND owner, DeviceLock* locks, int count, HINSTANCE instance,
-                         bool* classRegistered = nullptr);
+// Creates the dialog hidden, listing the devices of the table, and keeps its
+// window (none if it could not be created); a null instance means this
+// executable's module. A failed class registration writes its diagnostic
+// line, and says so in *classRegistered (when given): without a picker class
+// the program cannot go on.
+void CreateNewLockDialog(HWND owner, HINSTANCE instance, bool* classRegistered = nullptr);
 
 // Shows the dialog (if it exists) and disables its owner until HideNewLockDialog, which
 // enables the owner again, gives it the focus (if it is in sight) and hides the dialog.

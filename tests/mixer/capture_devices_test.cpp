@@ -119,7 +119,7 @@ TEST_F(CaptureDevices, AListedDeviceWhoseOpenFailsIsTriedAgainWhateverTheCode) {
         headset.flags = LOCK_VOLUME;
         headset.lockedVolume = PercentToLevel(70);
         ActivateLock(1);
-        ASSERT_TRUE(IsHeld(headset));
+        ASSERT_TRUE(HasOpenMixer(headset));
         ASSERT_EQ(SimRemoveDevice(1), 0);
         {
             CapturedOutput quiet;
@@ -133,11 +133,11 @@ TEST_F(CaptureDevices, AListedDeviceWhoseOpenFailsIsTriedAgainWhateverTheCode) {
         for (int look = 0; look < 3; ++look) {
             RescanCaptureDevices();
             EXPECT_TRUE(IsConnected(headset)) << "look " << look << ": the device is listed";
-            EXPECT_FALSE(IsHeld(headset));
+            EXPECT_FALSE(HasOpenMixer(headset));
         }
         SimSetFault(back, SIM_FAULT_OPEN, 0);
         EXPECT_EQ(RescanCaptureDevices(), DEVICES_CHANGED);
-        EXPECT_TRUE(IsHeld(headset));
+        EXPECT_TRUE(HasOpenMixer(headset));
         EXPECT_EQ(SimGetVolume(back), static_cast<DWORD>(PercentToLevel(70)));
         EXPECT_EQ(OpenHandles(back), 1);
         char failed[64];

@@ -240,13 +240,13 @@ TEST_F(DeviceChanges, AFailedOpenIsTriedAgainAtEveryLook) {
     EXPECT_EQ(RescanCaptureDevices(), DEVICES_CHANGED);
     const DeviceLock& headset = DeviceLockTable[HEADSET];
     EXPECT_TRUE(IsConnected(headset));
-    EXPECT_FALSE(IsHeld(headset));
+    EXPECT_FALSE(HasOpenMixer(headset));
     EXPECT_EQ(RescanCaptureDevices(), DEVICES_UNCHANGED);
-    EXPECT_FALSE(IsHeld(headset));
+    EXPECT_FALSE(HasOpenMixer(headset));
 
     SimSetFault(back, SIM_FAULT_OPEN, 0);
     EXPECT_EQ(RescanCaptureDevices(), DEVICES_CHANGED) << "the page and the tab change";
-    EXPECT_TRUE(IsHeld(headset));
+    EXPECT_TRUE(HasOpenMixer(headset));
     EXPECT_EQ(SimGetVolume(back), LevelOf(HELD_PERCENT));
     EXPECT_NE(SimGetMute(back), 0u);
     EXPECT_EQ(OpenHandles(back), 1);
@@ -332,7 +332,7 @@ TEST_F(DeviceChanges, ADeviceThatGoesAsItIsOpenedIsLookedAtAgain) {
     SimSetFault(back, SIM_FAULT_OPEN, MMSYSERR_NODRIVER);
     EXPECT_EQ(RescanCaptureDevices(), DEVICES_UNSETTLED);
     EXPECT_TRUE(IsConnected(DeviceLockTable[HEADSET]));
-    EXPECT_FALSE(IsHeld(DeviceLockTable[HEADSET])) << "it is held at the next look";
+    EXPECT_FALSE(HasOpenMixer(DeviceLockTable[HEADSET])) << "it is held at the next look";
     SimSetFault(back, SIM_FAULT_OPEN, 0);
     EXPECT_EQ(RescanCaptureDevices(), DEVICES_CHANGED);
     EXPECT_EQ(SimGetVolume(back), LevelOf(HELD_PERCENT));

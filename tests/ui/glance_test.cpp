@@ -294,8 +294,10 @@ class Glance : public ::testing::Test {
     // count reaches `count`.
     void UndoneFromOutside(OutsideProgram& other, int device, DWORD level, unsigned count) {
         ASSERT_EQ(other.SetVolume(device, level), MMSYSERR_NOERROR);
-        ASSERT_TRUE(RunLoopUntil([&] { return UndoneTallyOf(device).count == count; }, 2000))
-            << "device " << device << " undone " << UndoneTallyOf(device).count << " times";
+        ASSERT_TRUE(
+            RunLoopUntil([&] { return DeviceLockTable[device].undone.count == count; }, 2000))
+            << "device " << device << " undone " << DeviceLockTable[device].undone.count
+            << " times";
     }
     // Whether a balloon waits for its minute; asking ends the wait.
     bool BalloonWaits() { return KillTimer(mainWindow, BALLOON_TIMER) != FALSE; }

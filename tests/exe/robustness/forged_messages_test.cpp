@@ -2,7 +2,8 @@
 // that forward to it) random WM_ADDLOCK, WM_COMMAND, WM_HSCROLL,
 // MM_MIXM_CONTROL_CHANGE, WM_TRAYICON, WM_DEVICECHANGE and WM_POWERBROADCAST
 // messages, and WM_USER + 3 (once a request for a look, which no part of the
-// program posts any more), while four locks are active.
+// program posts any more). Four locks are active at the start; forged clicks
+// on the close button close some of them, forged WM_ADDLOCK bring them back.
 //
 // Left out, because they open a modal loop that would wait for a user: the
 // tray icon's button-down notifications (the popup menu) and the About
