@@ -214,12 +214,12 @@ TEST_F(LockNotices, AProgramThatKeepsChangingAHeldVolumeIsAFight) {
     OutsideProgram other(SIM_LINE_ID);
     for (unsigned i = 1; i <= FIGHT_CHANGES + 1; ++i) {
         ASSERT_EQ(other.SetVolume(0, i % 2 ? 65535 : 13107), MMSYSERR_NOERROR);
-        ASSERT_TRUE(RunLoopUntil([&] { return UndoneTallyOf(0).count >= i; }, 2000)) << i;
+        ASSERT_TRUE(RunLoopUntil([&] { return DeviceLockTable[0].undone.count >= i; }, 2000)) << i;
     }
     // Long enough for the echo of the last write to come.
     RunLoopFor(60);
     EXPECT_EQ(SimGetVolume(0), 0u);
-    EXPECT_EQ(UndoneTallyOf(0).count, FIGHT_CHANGES + 1);
+    EXPECT_EQ(DeviceLockTable[0].undone.count, FIGHT_CHANGES + 1);
     EXPECT_TRUE(LineNamesAFight()) << Line();
     EXPECT_EQ(told_.Balloons(),
               (std::vector<std::string>{"Desk Mic was changed to 100 %; set back to 0 %",
@@ -261,7 +261,7 @@ TEST_F(LockNotices, ARefusalIsToldOnceARunAndInABalloonOnlyWhenAskedFor) {
                   "The device does not take the held mute: it stays unmuted.");
         EXPECT_TRUE(IsWindowVisible(Control(IDC_NOTCONNECTED)));
         EXPECT_FALSE(IsWindowVisible(Control(IDC_UNDONE)));
-        EXPECT_EQ(UndoneTallyOf(0).count, 0u);
+        EXPECT_EQ(DeviceLockTable[0].undone.count, 0u);
 
         SimSetKeep(0, 0);
         ASSERT_TRUE(RunLoopUntil([] { return SimGetMute(0) != 0; }, 2000));
