@@ -574,9 +574,9 @@ TEST_F(ConfigFile, ModuleNameIsUsedOnlyWhole) {
 }
 
 TEST_F(ConfigFile, SavesActiveLocksInDeviceOrder) {
-    DeviceLockTable[4] = {nullptr, 0, 1, LOCK_ACTIVE | LOCK_MUTE, 0, 1, "Webcam Mic", 0, 0, 4, {}};
-    DeviceLockTable[1] = {nullptr, 0, 1, VOL_ACTIVE, 64977, 0, "Headset Mic", 0, 0, 1, {}};
-    DeviceLockTable[2] = {nullptr, 0, 1, VOL_ACTIVE | LOCK_MUTE, 32816, -1, "Line In", 0, 0, 2, {}};
+    DeviceLockTable[4] = {nullptr, 0, 1, LOCK_ACTIVE | LOCK_MUTE, 0, 1, "Webcam Mic", 0, 0, 4, {}, {}};
+    DeviceLockTable[1] = {nullptr, 0, 1, VOL_ACTIVE, 64977, 0, "Headset Mic", 0, 0, 1, {}, {}};
+    DeviceLockTable[2] = {nullptr, 0, 1, VOL_ACTIVE | LOCK_MUTE, 32816, -1, "Line In", 0, 0, 2, {}, {}};
     // Settings kept from a closed lock are not saved.
     DeviceLockTable[0].flags = LOCK_VOLUME | LOCK_MUTE;
     SaveConfigFile(Wide(path_).c_str());
@@ -608,7 +608,7 @@ TEST_F(ConfigFile, SavingFewerLocksKeepsTheOldSectionsButCountsOnlyTheNewOnes) {
                                       "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolume=10\r\n"
                                       "[Lock 2]\r\ndeviceName=Line In\r\n"
                                       "[Lock 3]\r\ndeviceName=Webcam Mic\r\n"));
-    DeviceLockTable[1] = {nullptr, 0, 1, LOCK_ACTIVE, 0, 0, "Headset Mic", 0, 0, 1, {}};
+    DeviceLockTable[1] = {nullptr, 0, 1, LOCK_ACTIVE, 0, 0, "Headset Mic", 0, 0, 1, {}, {}};
     SaveConfigFile(Wide(path_).c_str());
 
     EXPECT_EQ(ReadFileBytes(path_), "[default]\r\nconfiguredLocks=1\r\n"
