@@ -574,9 +574,11 @@ TEST_F(ConfigFile, ModuleNameIsUsedOnlyWhole) {
 }
 
 TEST_F(ConfigFile, SavesActiveLocksInDeviceOrder) {
-    DeviceLockTable[4] = {nullptr, 0, 1, LOCK_ACTIVE | LOCK_MUTE, 0, 1, "Webcam Mic", 0, 0, 4, {}, {}};
+    DeviceLockTable[4] = {nullptr, 0,  1, LOCK_ACTIVE | LOCK_MUTE, 0, 1, "Webcam Mic", 0, 0,
+                          4,       {}, {}};
     DeviceLockTable[1] = {nullptr, 0, 1, VOL_ACTIVE, 64977, 0, "Headset Mic", 0, 0, 1, {}, {}};
-    DeviceLockTable[2] = {nullptr, 0, 1, VOL_ACTIVE | LOCK_MUTE, 32816, -1, "Line In", 0, 0, 2, {}, {}};
+    DeviceLockTable[2] = {nullptr, 0,  1, VOL_ACTIVE | LOCK_MUTE, 32816, -1, "Line In", 0, 0,
+                          2,       {}, {}};
     // Settings kept from a closed lock are not saved.
     DeviceLockTable[0].flags = LOCK_VOLUME | LOCK_MUTE;
     SaveConfigFile(Wide(path_).c_str());
