@@ -105,9 +105,24 @@ void WriteHeld(int device, DeviceLock& lock, bool mute, DWORD value, bool outsid
         took = true;
     }
     if (judged && !took && !mute && IsNearestLevel(was.value, after, lock.lockedVolume)) {
-        lock.reading.nearestLevel = after;
-        lock.reading.nearestFor = lock.lockedVolume;
+        // Another program may have set that level between the write and the
+        // read: the device's own nearest level is where the held level,
+        // written once more, lands again.
+        // The device moved for the write, so it does not refuse; one that
+        // is still moving is being changed again, and the notice of that
+        // brings the next look.
+        DWORD again = 0;
+        reading.refuses = false;
+        if (SetControlValue(lock, lock.volumeControlId, value) != CALL_DONE ||
+            ReadControl(lock, false, &again) != CALL_DONE ||
+            (again != after && !ReadsHeld(lock, false, again)))
+            return;
+        if (again == after) {
+            lock.reading.nearestLevel = after;
+            lock.reading.nearestFor = lock.lockedVolume;
+        }
         took = true;
+        after = again;
     }
     if (took && outside)
         Tell(&LockActionWatch::undone, device, mute, was.value, static_cast<LONG>(after));

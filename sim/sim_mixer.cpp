@@ -12,7 +12,7 @@
 namespace {
 
 const DWORD kMagic = 0x4D53454B; // "KESM"
-const DWORD kVersion = 2;
+const DWORD kVersion = 3;
 const DWORD kFirstHandle = 0x1000; // far above any device index
 const DWORD kLockTimeoutMs = 10000;
 const DWORD kMaxLevel = 65535;
@@ -26,6 +26,10 @@ struct Device {
     DWORD quantum;
     DWORD steps;
     DWORD keep; // SIM_KEEP_ bits
+    // The level another program sets right after the next volume write of
+    // process overtaken, SIM_NONE for none.
+    DWORD overtake;
+    DWORD overtaken;
     BOOL notify;
     MMRESULT faults[SIM_FAULT_COUNT];
 };
@@ -481,9 +485,13 @@ MMRESULT WINAPI mixerSetControlDetails(HMIXEROBJ hmxobj, LPMIXERCONTROLDETAILS p
         // A control whose own state wins takes the write as done and keeps
         // what it has.
         if (r == MMSYSERR_NOERROR && !(d->keep & (volume ? SIM_KEEP_VOLUME : SIM_KEEP_MUTE))) {
-            if (volume)
+            if (volume) {
                 d->volume = storedLevel(d, value);
-            else
+                if (d->overtake != SIM_NONE && d->overtaken == GetCurrentProcessId()) {
+                    d->volume = d->overtake;
+                    d->overtake = SIM_NONE;
+                }
+            } else
                 d->mute = value;
         }
     }
@@ -567,6 +575,7 @@ int insertDevice(Shared* s, int index, const char* name) {
     copyName(d->name, name);
     d->volumeId = 0;
     d->muteId = 1;
+    d->overtake = SIM_NONE;
     d->notify = TRUE;
     for (int i = 0; i < SIM_MAX_HANDLES; ++i) {
         Slot* slot = &s->slots[i];
@@ -754,6 +763,13 @@ void __cdecl SimSetSteps(int index, DWORD steps) {
 
 void __cdecl SimSetKeep(int index, DWORD controls) {
     changeDevice(index, [&](Device* d) { d->keep = controls; });
+}
+
+void __cdecl SimSetOvertake(int index, DWORD level) {
+    changeDevice(index, [&](Device* d) {
+        d->overtake = level;
+        d->overtaken = GetCurrentProcessId();
+    });
 }
 
 void __cdecl SimSetNotify(int index, BOOL on) {

@@ -163,6 +163,12 @@ void __cdecl SimSetSteps(int index, DWORD steps);
 #define SIM_KEEP_MUTE 2u
 void __cdecl SimSetKeep(int index, DWORD controls);
 
+// Another program that is quicker: right after the next write of the
+// volume that the device takes from the calling process, its level is set to
+// `level`, before the writer can read it back; the one notice of the write
+// tells of both. Once; SIM_NONE for none.
+void __cdecl SimSetOvertake(int index, DWORD level);
+
 // Whether a set on this device posts MM_MIXM_CONTROL_CHANGE.
 void __cdecl SimSetNotify(int index, BOOL on);
 

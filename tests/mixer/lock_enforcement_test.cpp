@@ -514,7 +514,8 @@ TEST_F(LockEnforcement, AVolumeInStepsIsHeldAtItsNearestStepWithoutAFight) {
     unsigned long long start = SimLogEnd();
     ActivateLock(0);
     RunLoopFor(500);
-    EXPECT_EQ(SimWritesSince(start, GetCurrentProcessId()).size(), 1u);
+    // The held level, and once more to see that the device lands there again.
+    EXPECT_EQ(SimWritesSince(start, GetCurrentProcessId()).size(), 2u);
     EXPECT_EQ(SimGetVolume(0), NEAREST);
     EXPECT_TRUE(told.undone.empty());
     EXPECT_TRUE(told.refused.empty());
@@ -523,15 +524,40 @@ TEST_F(LockEnforcement, AVolumeInStepsIsHeldAtItsNearestStepWithoutAFight) {
     std::vector<SimEvent> writes = ChangeFromOutside(0, true, 65535);
     RunLoopFor(500);
     writes = SimWritesSince(start, GetCurrentProcessId());
-    EXPECT_EQ(writes.size(), 2u);
+    EXPECT_EQ(writes.size(), 3u);
     EXPECT_EQ(SimGetVolume(0), NEAREST);
     ASSERT_EQ(told.undone.size(), 1u);
     EXPECT_FALSE(told.undone[0].mute);
     EXPECT_EQ(told.undone[0].found, 65535u);
     EXPECT_EQ(told.undone[0].held, static_cast<LONG>(NEAREST)) << "what the device reads now";
     EXPECT_TRUE(told.refused.empty());
-    // Two notices (the outside change and the write's echo), a few lines.
-    EXPECT_LE(Occurrences(output.Text(), "Volume state changed!"), 3);
+    // A notice of each of the three writes and of the outside change: a line
+    // each, no flood.
+    EXPECT_LE(Occurrences(output.Text(), "Volume state changed!"), 4);
+}
+
+// A level that another program sets between a write of the held volume
+// and its read-back is no nearest level of the device's: the held level,
+// written once more, lands on the held level, and a later change to that
+// other level is undone too.
+TEST_F(LockEnforcement, ALevelSetBetweenAWriteAndItsReadBackIsNotTakenForTheNearest) {
+    const DWORD QUICKER = static_cast<DWORD>(PercentToLevel(66));
+    DeviceLock& lock = DeviceLockTable[0];
+    lock.flags = LOCK_VOLUME;
+    lock.lockedVolume = SEVENTY_PERCENT;
+    ActivateLock(0);
+    RunLoopFor(SETTLE_MS);
+    ASSERT_EQ(SimGetVolume(0), static_cast<DWORD>(SEVENTY_PERCENT));
+
+    SimSetOvertake(0, QUICKER);
+    ChangeFromOutside(0, true, 0);
+    RunLoopFor(SETTLE_MS);
+    EXPECT_EQ(SimGetVolume(0), static_cast<DWORD>(SEVENTY_PERCENT));
+    ChangeFromOutside(0, true, QUICKER);
+    EXPECT_EQ(SimGetVolume(0), static_cast<DWORD>(SEVENTY_PERCENT));
+    ASSERT_EQ(told.undone.size(), 2u);
+    EXPECT_EQ(told.undone[1].found, QUICKER);
+    EXPECT_TRUE(told.refused.empty());
 }
 
 // A write of the held volume that leaves the device where it was finds it

@@ -169,9 +169,10 @@ TEST_F(TruthJourney, AConnectedDeviceThatDoesNotAnswer) {
     EXPECT_TRUE(WaitUntil([] { return TrayShowsMutedIcon(true); }));
 }
 
-// A volume that moves in ten steps cannot read 60 %: the lock writes once,
-// the device goes to its nearest step (56 %), and that is held without a
-// fight: no more writes, a few lines of output, nothing counted. Another
+// A volume that moves in ten steps cannot read 60 %: the lock writes it,
+// the device goes to its nearest step (56 %), once more to see it land there
+// again, and that is held without a fight: no more writes, a few lines of
+// output, nothing counted. Another
 // program's change is then undone with one write and counted once. The
 // device starts away from that step.
 TEST_F(TruthJourney, AVolumeInStepsIsHeldWithoutAFight) {
@@ -181,10 +182,10 @@ TEST_F(TruthJourney, AVolumeInStepsIsHeldWithoutAFight) {
     Start(ConfigText({{DESK_MIC, true, 60, false, false}}));
     ASSERT_TRUE(WaitUntil([] { return SimGetVolume(0) == NEAREST; }));
     Sleep(QUIET_MS);
-    EXPECT_EQ(WritesSince(start, false).size(), 1u);
+    EXPECT_EQ(WritesSince(start, false).size(), 2u);
     EXPECT_EQ(SimGetVolume(0), NEAREST);
     std::string output = kestrune_.Output();
-    EXPECT_LE(Occurrences(output, "Volume state changed!"), 2) << output;
+    EXPECT_LE(Occurrences(output, "Volume state changed!"), 3) << output;
     EXPECT_EQ(Undone(), NONE_YET);
     EXPECT_EQ(TipUntil("Kestrune\nDesk Microphone: 60 %"), "Kestrune\nDesk Microphone: 60 %");
 
@@ -193,9 +194,9 @@ TEST_F(TruthJourney, AVolumeInStepsIsHeldWithoutAFight) {
         << Undone();
     Sleep(QUIET_MS);
     EXPECT_EQ(SimGetVolume(0), NEAREST);
-    EXPECT_EQ(WritesSince(start, false).size(), 2u);
+    EXPECT_EQ(WritesSince(start, false).size(), 3u);
     EXPECT_EQ(Undone().rfind("Undone: 1 change, last at ", 0), 0u) << Undone();
-    EXPECT_LE(Occurrences(kestrune_.Output(), "Volume state changed!"), 4) << kestrune_.Output();
+    EXPECT_LE(Occurrences(kestrune_.Output(), "Volume state changed!"), 5) << kestrune_.Output();
 }
 
 // A mute lock that starts on a device in the other state mutes it with its
