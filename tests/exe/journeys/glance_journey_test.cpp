@@ -17,6 +17,7 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_windows.h"
 #include "tests/support/sim_log.h"
+#include "tests/support/wine_tray.h"
 
 namespace {
 
@@ -25,65 +26,9 @@ const char HEADSET_MIC[] = "USB Headset Mic";
 const char LINE_IN[] = "Line In";
 const char LATE_HEADSET[] = "Bluetooth Headset";
 const char DEFAULT_CONFIG[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
-// Where Wine keeps the icons when no tray of the desktop takes them.
-const char WINE_TRAY_CLASS[] = "__winex11_standalone_tray";
-const char WINE_TRAY_ICON_CLASS[] = "__winex11_tray_icon";
-const char TOOLTIP_CLASS[] = "tooltips_class32";
 const int TIP_TIMEOUT_MS = 8000;
 // At most one balloon a lock in this time.
 const DWORD MINUTE_MS = 60000;
-
-// A key with modifiers held, as the keyboard sends it.
-void PressChord(std::initializer_list<WORD> modifiers, WORD key) {
-    std::vector<INPUT> inputs;
-    auto add = [&](WORD vk, bool up) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        inputs.push_back(input);
-    };
-    for (WORD m : modifiers)
-        add(m, false);
-    add(key, false);
-    add(key, true);
-    for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m)
-        add(*m, true);
-    for (INPUT& input : inputs) {
-        SendInput(1, &input, sizeof input);
-        Sleep(20);
-    }
-}
-
-HWND TrayIconWindow() {
-    HWND tray = FindWindowA(WINE_TRAY_CLASS, nullptr);
-    return tray ? FindWindowExA(tray, nullptr, WINE_TRAY_ICON_CLASS, nullptr) : nullptr;
-}
-
-// The text a tooltip of the tray shows now; WM_GETTEXT is carried across
-// processes, and a tooltip answers it with the tip it shows.
-std::string ShownText(HWND tooltip) {
-    char text[512] = "";
-    SendMessageA(tooltip, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
-// The visible tooltips of the tray's process.
-std::vector<HWND> TrayTooltips() {
-    std::vector<HWND> found;
-    HWND icon = TrayIconWindow();
-    DWORD trayProcess = 0;
-    GetWindowThreadProcessId(icon, &trayProcess);
-    for (HWND w = FindWindowExA(nullptr, nullptr, TOOLTIP_CLASS, nullptr); w;
-         w = FindWindowExA(nullptr, w, TOOLTIP_CLASS, nullptr)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (process == trayProcess && IsWindowVisible(w))
-            found.push_back(w);
-    }
-    return found;
-}
 
 // Moves the mouse over the icon, as a user does to read its tip, and waits
 // until the tip says `expected`; what it said last otherwise.
@@ -103,7 +48,7 @@ std::string TipUntil(const std::string& expected) {
             MoveMouseTo({centre.x + 1, centre.y});
             for (int i = 0; i < 20; ++i) {
                 for (HWND tip : TrayTooltips()) {
-                    said = ShownText(tip);
+                    said = TooltipText(tip);
                     if (said == expected)
                         return true;
                 }
@@ -133,7 +78,7 @@ class BalloonWatch {
         DWORD start = GetTickCount();
         std::vector<std::string> visible;
         for (HWND tip : TrayTooltips()) {
-            std::string text = ShownText(tip);
+            std::string text = TooltipText(tip);
             if (text.empty() || text.rfind(KESTRUNE_PRODUCT, 0) == 0)
                 continue;
             visible.push_back(text);
@@ -364,12 +309,8 @@ TEST_F(GlanceJourney, TheKeyChosenInItsWindowIsSavedAndComesBackANewFileStaysAsI
     EXPECT_EQ(ReadFileBytes(config_), DEFAULT_CONFIG);
 
     Start(ConfigText({{DESK_MIC, false, 100, true, false}}));
-    // The tray menu, then "Mute Hotkey..." with the keys: down to it, Enter.
-    PostMessageA(window_, WM_TRAYICON, 1, WM_RBUTTONDOWN);
-    ASSERT_TRUE(WaitUntil([&] { return !TopWindowsOf(kestrune_.Id(), "#32768").empty(); }));
-    for (int i = 0; i < 4; ++i)
-        PressKey(VK_DOWN);
-    PressKey(VK_RETURN);
+    // "Mute Hotkey..." from the tray menu, with the keys.
+    ASSERT_TRUE(ChooseTrayMenuItem(window_, kestrune_.Id(), IDM_MUTEHOTKEY));
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         for (HWND w : TopWindowsOf(kestrune_.Id(), "#32770"))
@@ -441,12 +382,8 @@ TEST_F(GlanceJourney, AKeyAnotherProgramHoldsIsReportedOnceWithoutABox) {
 TEST_F(GlanceJourney, ABalloonTellsOfAnUndoneChangeAtMostOnceAMinuteWithTheCount) {
     Start(ConfigText({{DESK_MIC, true, 60, false, false}}));
     EXPECT_TRUE(WaitUntil([&] { return Undone() == "Undone: none yet"; })) << Undone();
-    // Switched on in the tray menu: the last item but one.
-    PostMessageA(window_, WM_TRAYICON, 1, WM_RBUTTONDOWN);
-    ASSERT_TRUE(WaitUntil([&] { return !TopWindowsOf(kestrune_.Id(), "#32768").empty(); }));
-    for (int i = 0; i < 5; ++i)
-        PressKey(VK_DOWN);
-    PressKey(VK_RETURN);
+    // Switched on in the tray menu, with the keys.
+    ASSERT_TRUE(ChooseTrayMenuItem(window_, kestrune_.Id(), IDM_NOTIFY));
     Sleep(300);
 
     BalloonWatch balloons;
