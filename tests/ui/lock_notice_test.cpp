@@ -16,7 +16,7 @@
 #include "tests/support/import_patch.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/outside_program.h"
-#include "tests/support/tray_calls.h"
+#include "tests/support/window_with_tray.h"
 #include "ui/controls.h"
 #include "ui/lock_notice.h"
 #include "ui/lock_page.h"
@@ -97,35 +97,9 @@ class ClockAhead {
 ClockAhead::TickCall ClockAhead::real_ = nullptr;
 DWORD ClockAhead::ahead_ = 0;
 
-// The real main window over two simulated microphones, with its tray icon.
-class LockNotice : public ::testing::Test {
+// The page, the balloons and their timer, seen on the window with its tray.
+class LockNotice : public WindowWithTray {
   protected:
-    void SetUp() override {
-        SimReset();
-        SimAddDevice("Desk Mic");
-        SimAddDevice("Headset");
-        // Every setting as a fresh start has it.
-        programSettings = {};
-        programSettings.muteHotkey = DEFAULT_MUTE_HOTKEY;
-        ASSERT_TRUE(told_.Installed());
-        ASSERT_NE(StartMainWindow(), nullptr);
-        AddTrayIcon();
-    }
-    void TearDown() override {
-        if (IsWindow(mainWindow)) {
-            EXPECT_TRUE(CloseMainWindow());
-        }
-    }
-    void AddLock(int device) {
-        PostMessageA(mainWindow, WM_ADDLOCK, 0, device);
-        RunLoopFor(50);
-    }
-    void Click(int id) {
-        SendMessageA(Control(id), BM_CLICK, 0, 0);
-        RunLoopFor(20);
-    }
-    // The tip that the shell was told last.
-    std::string ToldTip() { return told_.LastTold().szTip; }
     // A mouse click on tab `index` of the strip.
     void SelectTab(int index) {
         RECT rect = {};
@@ -144,8 +118,6 @@ class LockNotice : public ::testing::Test {
     }
     // Whether a balloon waits for its minute; asking ends the wait.
     bool BalloonWaits() { return KillTimer(mainWindow, BALLOON_TIMER) != FALSE; }
-
-    NotifyIconRecorder told_;
 };
 
 TEST_F(LockNotice, ThePageBoxFollowsTheKeyAndTheUndoneLineCountsWhatTheLockUndid) {

@@ -28,6 +28,7 @@
 #include "tests/support/tray_menu.h"
 #include "tests/support/tray_probe.h"
 #include "tests/support/waits.h"
+#include "tests/support/window_with_tray.h"
 #include "ui/controls.h"
 #include "ui/lock_tabs.h"
 #include "ui/mute_key.h"
@@ -820,37 +821,11 @@ TEST(TrayTip, TheCutNeverLeavesHalfADoubleByteCharacter) {
     EXPECT_EQ(i, kept.size());
 }
 
-// The real main window over two simulated microphones, with its tray icon,
-// and locks added and switched on as on their pages.
-class TrayIconWithLocks : public ::testing::Test {
+// The icon and the menu as the locks change them.
+class TrayIconWithLocks : public WindowWithTray {
   protected:
-    void SetUp() override {
-        SimReset();
-        SimAddDevice("Desk Mic");
-        SimAddDevice("Headset");
-        // Every setting as a fresh start has it.
-        programSettings = {};
-        programSettings.muteHotkey = DEFAULT_MUTE_HOTKEY;
-        ASSERT_TRUE(told_.Installed());
-        ASSERT_NE(StartMainWindow(), nullptr);
-        AddTrayIcon();
-    }
-    void TearDown() override {
-        if (IsWindow(mainWindow)) {
-            EXPECT_TRUE(CloseMainWindow());
-        }
-    }
-    void AddLock(int device) {
-        PostMessageA(mainWindow, WM_ADDLOCK, 0, device);
-        RunLoopFor(50);
-    }
-    void Click(int id) {
-        SendMessageA(Control(id), BM_CLICK, 0, 0);
-        RunLoopFor(20);
-    }
     HICON Icon(const char* name) { return LoadIconA(moduleHandle, name); }
-    // The tip and the icon that the shell was told last.
-    std::string ToldTip() { return told_.LastTold().szTip; }
+    // The icon that the shell was told last.
     HICON ToldIcon() { return told_.LastTold().hIcon; }
     bool MenuChecked(UINT id) {
         return (GetMenuState(TrayMenu(), id, MF_BYCOMMAND) & MF_CHECKED) != 0;
@@ -860,8 +835,6 @@ class TrayIconWithLocks : public ::testing::Test {
         GetMenuStringA(TrayMenu(), id, text, sizeof text, MF_BYCOMMAND);
         return text;
     }
-
-    NotifyIconRecorder told_;
 };
 
 TEST_F(TrayIconWithLocks, TheTipFollowsTheLocksAndTheKeyMutesAndUnmutesEveryMuteLock) {
