@@ -274,7 +274,6 @@ TEST_F(LoopPasses, WhileMessagesStreamInThePollKeepsItsPace) {
 // The modal loops that run instead of the main loop: a message box and the
 // tray menu, each opened on this thread and ended from another.
 enum ModalLoop { MESSAGE_BOX, TRAY_MENU };
-const char MENU_CLASS[] = "#32768";
 const int MODAL_TIMEOUT_MS = 5000;
 
 // While the modal loop runs: the span measured, and the moment of a silent

@@ -2,7 +2,10 @@
 
 #include <stdio.h>
 
+#include <atomic>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config_file.h"
@@ -15,6 +18,7 @@
 #include "tests/support/captured_output.h"
 #include "tests/support/config_text.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/generated_config.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
@@ -884,4 +888,84 @@ TEST_F(BesideExecutable, EndOfSessionSavesLikeTheOrderlyEnd) {
                                     "[Lock 1]\r\ndeviceName=Desk Microphone\r\nvolEnabled=false\r\n"
                                     "volume=0\r\nmuteEnabled=true\r\nmute=true\r\n");
     EXPECT_TRUE(CloseMainWindow());
+}
+
+// Generated files (tests/support/generated_config.h), loaded in-process and
+// checked against the plain reading of the file's rules, then saved and
+// loaded again. KESTRUNE_FUZZ_COUNT sets the number of cases.
+namespace {
+
+const int DEFAULT_FUZZ_CASES = 600;
+// Far more than any load needs; a case that takes longer is a hang.
+const DWORD CASE_TIME_LIMIT_MS = 10000;
+
+// Ends the whole program, naming the seed, when one case runs far too long.
+class HangWatch {
+  public:
+    HangWatch() : thread_(&HangWatch::Watch, this) {}
+    ~HangWatch() {
+        stop_ = true;
+        thread_.join();
+    }
+    void Begin(unsigned long long seed) {
+        seed_ = seed;
+        start_ = GetTickCount();
+        running_ = true;
+    }
+    void End() { running_ = false; }
+
+  private:
+    void Watch() {
+        while (!stop_) {
+            Sleep(100);
+            if (running_ && GetTickCount() - start_ > CASE_TIME_LIMIT_MS) {
+                fprintf(stderr, "config case with seed %llu did not finish in %lu ms\n",
+                        static_cast<unsigned long long>(seed_),
+                        static_cast<unsigned long>(CASE_TIME_LIMIT_MS));
+                fflush(stderr);
+                ExitProcess(3);
+            }
+        }
+    }
+    std::atomic<bool> stop_{false}, running_{false};
+    std::atomic<unsigned long long> seed_{0};
+    std::atomic<DWORD> start_{0};
+    std::thread thread_;
+};
+
+} // namespace
+
+TEST_F(ConfigFuzz, GeneratedFilesLoadAsTheirRulesSayAndSaveToFilesThatLoadCleanly) {
+    int cases = static_cast<int>(EnvNumber("KESTRUNE_FUZZ_COUNT", DEFAULT_FUZZ_CASES));
+    HangWatch watch;
+    int failedCases = 0;
+    // What the files asked for, so that a run shows it exercised the paths.
+    int withBoxes = 0, withLocks = 0, boxCount = 0, lockCount = 0;
+    for (int i = 0; i < cases && failedCases < 5; ++i) {
+        unsigned long long seed = firstSeed_ + i;
+        Rng rng{seed};
+        std::string bytes = GenerateConfig(rng);
+        // A name of its own per case: the profile functions cache files.
+        std::string path = TempPath("kestrune-fuzz-" + std::to_string(seed) + ".ini");
+        ASSERT_TRUE(WriteFileBytes(path, bytes));
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", file:\n" + Shown(bytes));
+
+        watch.Begin(seed);
+        LoadResult reference = ReferenceLoad(path);
+        LoadResult program = ProgramLoad(path);
+        CheckOneFile(path, program, reference);
+        watch.End();
+        withBoxes += !program.boxes.empty();
+        withLocks += !program.posted.empty();
+        boxCount += static_cast<int>(program.boxes.size());
+        lockCount += static_cast<int>(program.posted.size());
+        DeleteFileA(path.c_str());
+        if (HasFailure()) {
+            ++failedCases;
+            ADD_FAILURE() << "config case failed: KESTRUNE_FUZZ_SEED=" << seed
+                          << " KESTRUNE_FUZZ_COUNT=1 reproduces it";
+        }
+    }
+    printf("%d files from seed %llu: %d showed %d boxes, %d loaded %d locks\n", cases, firstSeed_,
+           withBoxes, boxCount, withLocks, lockCount);
 }

@@ -53,6 +53,22 @@ TEST(ProgramSettings, AKeyNeedsCtrlOrAltAndIsWrittenAsANumber) {
     }
 }
 
+TEST(ProgramSettings, TheStoredKeyIsReadAsANumberAndAnyOtherTextGivesTheDefault) {
+    EXPECT_EQ(DEFAULT_MUTE_HOTKEY, 0x74D) << "Ctrl+Alt+Shift+M";
+    struct Case {
+        const wchar_t* text;
+        WORD key;
+    } cases[] = {{L"", DEFAULT_MUTE_HOTKEY},
+                 {L"0", 0},
+                 {L"1869", 1869},
+                 {L"65535", 65535},
+                 {L"65536", DEFAULT_MUTE_HOTKEY},
+                 {L"12a", DEFAULT_MUTE_HOTKEY},
+                 {L"-1", DEFAULT_MUTE_HOTKEY}};
+    for (const Case& c : cases)
+        EXPECT_EQ(ParseMuteHotkey(c.text), c.key) << static_cast<int>(c.key);
+}
+
 TEST(ProgramSettings, AStoredKeyWithoutCtrlOrAltCountsAsNotSetWithOneLine) {
     char temp[MAX_PATH] = "";
     GetTempPathA(sizeof temp, temp);

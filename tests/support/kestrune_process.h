@@ -77,7 +77,9 @@ bool ReadLockPage(HWND mainWindow, LockPageView* view);
 // answering.
 bool LoopPassesGoneBy(HWND mainWindow);
 
-// How long a program asked to close is given to end.
+// How long a program is given to show its main window, and once asked to
+// close, to end.
+const int START_TIMEOUT_MS = 20000;
 const int EXIT_TIMEOUT_MS = 15000;
 
 class KestruneProcess {

@@ -91,3 +91,27 @@ bool CloseByCloseBoxAndWait(KestruneProcess& kestrune, HWND window, DWORD* statu
     ClickAt(closeBox);
     return kestrune.WaitForExit(EXIT_TIMEOUT_MS, status);
 }
+
+HWND OpenTrayMenu(HWND window, DWORD processId, UINT button) {
+    PostMessageA(window, WM_TRAYICON, TRAY_ICON_ID, button);
+    HWND menu = nullptr;
+    WaitUntil([&] {
+        std::vector<HWND> menus = TopWindowsOf(processId, MENU_CLASS);
+        menu = menus.empty() ? nullptr : menus[0];
+        return menu != nullptr;
+    });
+    return menu;
+}
+
+bool ChooseTrayMenuItem(HWND window, DWORD processId, UINT id, UINT button) {
+    int downs = DownsTo(id);
+    if (downs == 0)
+        return false;
+    HWND menu = OpenTrayMenu(window, processId, button);
+    if (!menu)
+        return false;
+    for (int i = 0; i < downs; ++i)
+        PressKey(VK_DOWN);
+    PressKey(VK_RETURN);
+    return WaitUntil([&] { return !IsWindowVisible(menu); });
+}

@@ -16,11 +16,10 @@
 #include "tests/support/kestrune_process.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/mixer_tool.h"
+#include "tests/support/tray_menu.h"
 #include "tests/support/window_reading.h"
 #include "ui/controls.h"
 #include "ui/new_lock_dialog.h"
-
-const int START_TIMEOUT_MS = 20000;
 
 const char WELCOME_START[] = "Welcome to " KESTRUNE_PRODUCT " V" KESTRUNE_VERSION "!\r\n";
 
@@ -69,3 +68,11 @@ void DragSliderTo(const MainControls& main, int position);
 
 // Clicks the main window's close box and waits for a clean end.
 bool CloseByCloseBoxAndWait(KestruneProcess& kestrune, HWND window, DWORD* status);
+
+// Opens the tray menu as the icon's button (WM_LBUTTONDOWN or
+// WM_RBUTTONDOWN) does; the menu's window once it is open, else null.
+HWND OpenTrayMenu(HWND window, DWORD processId, UINT button = WM_RBUTTONDOWN);
+// Opens the tray menu and chooses the item with this id with the keys, as a
+// user does: Down to it (tray_menu.h), then Enter. False when there is no
+// such item, or the menu did not open, or did not close after.
+bool ChooseTrayMenuItem(HWND window, DWORD processId, UINT id, UINT button = WM_RBUTTONDOWN);

@@ -9,8 +9,9 @@
 #include <thread>
 #include <vector>
 
-// The window class of message boxes and dialogs.
+// The window class of message boxes and dialogs, and that of a popup menu.
 const char MESSAGE_BOX_CLASS[] = "#32770";
+const char MENU_CLASS[] = "#32768";
 
 struct SeenBox {
     std::string caption;

@@ -12,7 +12,6 @@
 
 namespace {
 
-const int START_TIMEOUT_MS = 20000;
 const int EXPECTED_BOX_WAIT_MS = 15000;
 // How long a look for a further box lasts before the load is asked about again.
 const int FURTHER_BOX_WAIT_MS = 100;

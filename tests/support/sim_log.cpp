@@ -28,3 +28,20 @@ std::vector<SimEvent> SimWritesSince(unsigned long long from, DWORD processId) {
             writes.push_back(event);
     return writes;
 }
+
+std::vector<int> DevicesOpenedOrWritten(unsigned long long from, DWORD processId) {
+    std::vector<int> devices;
+    for (const SimEvent& event : SimEventsSince(from))
+        if (event.processId == processId &&
+            (event.call == SIM_CALL_OPEN || event.call == SIM_CALL_SET_CONTROL_DETAILS))
+            devices.push_back(event.device);
+    return devices;
+}
+
+int CallsSince(unsigned long long from, DWORD processId, int call, int device) {
+    int calls = 0;
+    for (const SimEvent& event : SimEventsSince(from))
+        calls += event.processId == processId && event.call == call &&
+                 (device < 0 || event.device == device);
+    return calls;
+}

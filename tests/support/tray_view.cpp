@@ -8,10 +8,6 @@
 
 namespace {
 
-// Where Wine keeps the icons when no tray of the desktop takes them.
-const char WINE_TRAY_CLASS[] = "__winex11_standalone_tray";
-const char WINE_TRAY_ICON_CLASS[] = "__winex11_tray_icon";
-const char TOOLTIP_CLASS[] = "tooltips_class32";
 const int TIP_TIMEOUT_MS = 8000;
 const DWORD LOOK_PAUSE_MS = 50;
 
@@ -21,36 +17,7 @@ const DWORD LOOK_PAUSE_MS = 50;
 const COLORREF PADLOCK_YELLOW = RGB(0xF0, 0xBC, 0x28);
 const COLORREF STROKE_RED = RGB(0xD8, 0x1E, 0x1E);
 
-// The text a tooltip of the tray shows now; WM_GETTEXT is carried across
-// processes, and a tooltip answers it with the tip it shows.
-std::string ShownText(HWND tooltip) {
-    char text[512] = "";
-    SendMessageA(tooltip, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
-// The visible tooltips of the tray's process.
-std::vector<HWND> TrayTooltips() {
-    std::vector<HWND> found;
-    HWND icon = TrayIconWindow();
-    DWORD trayProcess = 0;
-    GetWindowThreadProcessId(icon, &trayProcess);
-    for (HWND w = FindWindowExA(nullptr, nullptr, TOOLTIP_CLASS, nullptr); w;
-         w = FindWindowExA(nullptr, w, TOOLTIP_CLASS, nullptr)) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(w, &process);
-        if (process == trayProcess && IsWindowVisible(w))
-            found.push_back(w);
-    }
-    return found;
-}
-
 } // namespace
-
-HWND TrayIconWindow() {
-    HWND tray = FindWindowA(WINE_TRAY_CLASS, nullptr);
-    return tray ? FindWindowExA(tray, nullptr, WINE_TRAY_ICON_CLASS, nullptr) : nullptr;
-}
 
 std::string TipUntil(const std::string& expected) {
     std::string said;
@@ -68,7 +35,7 @@ std::string TipUntil(const std::string& expected) {
             MoveMouseTo({centre.x + 1, centre.y});
             for (int i = 0; i < 20; ++i) {
                 for (HWND tip : TrayTooltips()) {
-                    said = ShownText(tip);
+                    said = TooltipText(tip);
                     if (said == expected)
                         return true;
                 }
@@ -89,7 +56,7 @@ void BalloonWatch::Look() {
     DWORD start = GetTickCount();
     std::vector<std::string> visible;
     for (HWND tip : TrayTooltips()) {
-        std::string text = ShownText(tip);
+        std::string text = TooltipText(tip);
         if (text.empty() || text.rfind(KESTRUNE_PRODUCT, 0) == 0)
             continue;
         visible.push_back(text);

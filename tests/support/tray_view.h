@@ -9,9 +9,7 @@
 #include <string>
 #include <vector>
 
-// The window Wine shows the icon in when no tray of the desktop takes it;
-// null while there is none.
-HWND TrayIconWindow();
+#include "tests/support/wine_tray.h"
 
 // Moves the mouse over the icon, as a user does to read its tip, and waits
 // until the tip says `expected`; what it said last otherwise.

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <atomic>
+#include <iterator>
 
 #include "tests/support/kestrune_process.h"
 #include "tests/support/message_boxes.h"
@@ -112,11 +113,13 @@ void PressKey(WORD virtualKey) {
     SendKey(virtualKey, true);
 }
 
-void PressKeyWith(WORD modifier, WORD virtualKey) {
-    SendKey(modifier, false);
+void PressChord(std::initializer_list<WORD> modifiers, WORD virtualKey) {
+    for (WORD modifier : modifiers)
+        SendKey(modifier, false);
     SendKey(virtualKey, false);
     SendKey(virtualKey, true);
-    SendKey(modifier, true);
+    for (auto modifier = std::rbegin(modifiers); modifier != std::rend(modifiers); ++modifier)
+        SendKey(*modifier, true);
 }
 
 POINT CentreOf(const RECT& rect) {

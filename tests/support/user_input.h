@@ -8,6 +8,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -44,8 +45,10 @@ void MoveMouseTo(POINT screen);
 void ClickAt(POINT screen);
 void DragFromTo(POINT from, POINT to);
 void PressKey(WORD virtualKey);
-// Presses modifier+key together, e.g. Alt+F4.
-void PressKeyWith(WORD modifier, WORD virtualKey);
+// Presses a key with modifiers held, as the keyboard sends it: the
+// modifiers down in order, the key down and up, the modifiers up in reverse
+// order; e.g. PressChord({VK_MENU}, VK_F4) for Alt+F4.
+void PressChord(std::initializer_list<WORD> modifiers, WORD virtualKey);
 
 POINT CentreOf(const RECT& rect);
 RECT ScreenRectOf(HWND window);

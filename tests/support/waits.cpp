@@ -1,6 +1,7 @@
 #include "tests/support/waits.h"
 
 #include <windows.h>
+#include <stdio.h>
 
 namespace {
 
@@ -25,4 +26,18 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs,
         between();
     }
     return true;
+}
+
+bool TimeUntilHeld::Seen(bool held) {
+    if (held && ms_ == NOT_HELD)
+        ms_ = GetTickCount() - start_;
+    return held;
+}
+
+DWORD TimeUntilHeld::Report(const char* cause) const {
+    if (ms_ == NOT_HELD)
+        printf("not held after %s\n", cause);
+    else
+        printf("held %lu ms after %s\n", static_cast<unsigned long>(ms_), cause);
+    return ms_;
 }

@@ -13,7 +13,9 @@
 #include "core/process_handles.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
+#include "tests/support/sim_devices.h"
 #include "tests/support/sim_log.h"
+#include "tests/support/waits.h"
 #include "tests/support/window_reading.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
@@ -28,28 +30,6 @@ const int DESK = 0, HEADSET = 1, LINE_IN = 2;
 const int LOOK_TIMEOUT_MS = 3000;
 // A lock holds its device within this long of the first notice.
 const DWORD HELD_WITHIN_MS = 1000;
-
-DWORD LevelOf(int percent) {
-    return static_cast<DWORD>(PercentToLevel(percent));
-}
-
-// The mixers this process opened since a mark.
-int OpensSince(unsigned long long mark) {
-    int opens = 0;
-    for (const SimEvent& event : SimEventsSince(mark))
-        if (event.processId == GetCurrentProcessId() && event.call == SIM_CALL_OPEN)
-            ++opens;
-    return opens;
-}
-
-// This process's calls of one kind since a mark, on one device (-1: any).
-int CallsSince(unsigned long long mark, int call, int device = -1) {
-    int calls = 0;
-    for (const SimEvent& event : SimEventsSince(mark))
-        calls += event.processId == GetCurrentProcessId() && event.call == call &&
-                 (device < 0 || event.device == device);
-    return calls;
-}
 
 bool NoticeShown() {
     return IsWindowVisible(Control(IDC_NOTCONNECTED)) != FALSE;
@@ -103,10 +83,6 @@ class DeviceWatch : public ::testing::Test {
         // Past the second look of that notice.
         RunLoopFor(DEVICE_RECHECK_MS + 200);
     }
-
-    static bool HeadsetHeldAt(int index) {
-        return SimGetVolume(index) == LevelOf(70) && SimGetMute(index) != 0;
-    }
 };
 
 } // namespace
@@ -129,11 +105,12 @@ TEST_F(DeviceWatch, LockFollowsItsDeviceOutAndBackIn) {
     // Plugged in again, reset by the system: held again within the settle.
     int back = SimAddDevice("USB Headset Mic");
     SimSetVolume(back, 65535);
-    DWORD announced = GetTickCount();
+    TimeUntilHeld untilHeld;
     SimAnnounceDeviceChange();
-    ASSERT_TRUE(RunLoopUntil([&] { return SimGetVolume(back) == LevelOf(70); }, HELD_WITHIN_MS))
+    ASSERT_TRUE(RunLoopUntil([&] { return untilHeld.Seen(SimGetVolume(back) == LevelOf(70)); },
+                             HELD_WITHIN_MS))
         << "not held within " << HELD_WITHIN_MS << " ms of the notice";
-    printf("held again %lu ms after the notice\n", GetTickCount() - announced);
+    untilHeld.Report("the notice");
     EXPECT_NE(SimGetMute(back), 0u);
     EXPECT_EQ(DeviceLockTable[HEADSET].waveInId, back);
     EXPECT_FALSE(NoticeShown());
@@ -189,7 +166,7 @@ TEST_F(DeviceWatch, AddLockForADeviceThatIsNotConnectedIsDropped) {
     }
     EXPECT_EQ(DeviceLockTable[HEADSET].flags, 0u);
     EXPECT_EQ(SelectedDeviceIndex(), -1);
-    EXPECT_EQ(OpensSince(mark), 0) << "a mixer was opened";
+    EXPECT_EQ(CallsSince(mark, GetCurrentProcessId(), SIM_CALL_OPEN), 0) << "a mixer was opened";
     EXPECT_TRUE(IsWindowVisible(Control(IDC_WELCOME))) << "the welcome page went";
 
     // One loaded as waiting gets its tab.
@@ -198,7 +175,7 @@ TEST_F(DeviceWatch, AddLockForADeviceThatIsNotConnectedIsDropped) {
     RunLoopFor(50);
     EXPECT_EQ(SelectedDeviceIndex(), HEADSET);
     EXPECT_TRUE(NoticeShown());
-    EXPECT_EQ(OpensSince(mark), 0);
+    EXPECT_EQ(CallsSince(mark, GetCurrentProcessId(), SIM_CALL_OPEN), 0);
 }
 
 // The settle timer starts over at each notice, but the look comes at most a
@@ -222,14 +199,13 @@ TEST(DeviceLookDelay, SettlesButNeverPastTheDeadline) {
 TEST_F(DeviceWatch, ANoticeStreamDoesNotPutTheLookOff) {
     UnplugLockedHeadset();
     int back = SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535);
+    TimeUntilHeld untilHeld;
     DWORD first = GetTickCount();
     DWORD lastNotice = first - 100;
-    DWORD heldAfter = 0;
     RunLoopUntil(
         [&] {
             DWORD now = GetTickCount();
-            if (!heldAfter && HeadsetHeldAt(back))
-                heldAfter = now - first;
+            untilHeld.Seen(HeldAt(back, 70, true));
             if (now - first < 3000 && now - lastNotice >= 100) {
                 SimAnnounceDeviceChange();
                 lastNotice = now;
@@ -237,8 +213,8 @@ TEST_F(DeviceWatch, ANoticeStreamDoesNotPutTheLookOff) {
             return now - first >= 3000;
         },
         4000);
-    printf("held %lu ms after the first notice of the stream\n", heldAfter);
-    EXPECT_NE(heldAfter, 0u) << "not held during the stream";
+    DWORD heldAfter = untilHeld.Report("the first notice of the stream");
+    EXPECT_NE(heldAfter, TimeUntilHeld::NOT_HELD) << "not held during the stream";
     EXPECT_LE(heldAfter, HELD_WITHIN_MS);
 }
 
@@ -264,7 +240,7 @@ TEST_F(DeviceWatch, TheSecondLookTakesOverWhatSettledLate) {
         } else {
             back = SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535);
         }
-        EXPECT_TRUE(RunLoopUntil([&] { return HeadsetHeldAt(back); }, DEVICE_RECHECK_MS + 1000))
+        EXPECT_TRUE(RunLoopUntil([&] { return HeldAt(back, 70, true); }, DEVICE_RECHECK_MS + 1000))
             << "not taken over by the second look";
         EXPECT_FALSE(NoticeShown());
         StartAgain();
@@ -292,11 +268,12 @@ TEST_F(DeviceWatch, AnOpenThatFailsIsTriedAgainWithoutANotice) {
         EXPECT_TRUE(IsConnected(DeviceLockTable[HEADSET]));
         EXPECT_EQ(Text(IDC_NOTCONNECTED),
                   "Device does not answer yet: the\nlock holds once it does.");
+        TimeUntilHeld untilHeld;
         SimSetFault(back, SIM_FAULT_OPEN, 0);
-        DWORD cleared = GetTickCount();
-        EXPECT_TRUE(RunLoopUntil([&] { return HeadsetHeldAt(back); }, DEVICE_RETRY_MS + 1000))
+        EXPECT_TRUE(RunLoopUntil([&] { return untilHeld.Seen(HeldAt(back, 70, true)); },
+                                 DEVICE_RETRY_MS + 1000))
             << "not tried again";
-        printf("held %lu ms after the device answered\n", GetTickCount() - cleared);
+        untilHeld.Report("the device answered");
         EXPECT_TRUE(RunLoopUntil([] { return !NoticeShown(); }, 500));
         StartAgain();
     }
@@ -308,11 +285,12 @@ TEST_F(DeviceWatch, AnOpenThatFailsIsTriedAgainWithoutANotice) {
 TEST_F(DeviceWatch, AFailedCallAloneBringsALockBackToItsDevice) {
     LockHeadset();
     ASSERT_EQ(SimRemoveDevice(HEADSET), 0);
+    TimeUntilHeld untilHeld;
     ASSERT_EQ(SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535), HEADSET);
-    DWORD replugged = GetTickCount();
-    EXPECT_TRUE(RunLoopUntil([] { return HeadsetHeldAt(HEADSET); }, HELD_WITHIN_MS))
+    EXPECT_TRUE(
+        RunLoopUntil([&] { return untilHeld.Seen(HeldAt(HEADSET, 70, true)); }, HELD_WITHIN_MS))
         << "the dead handle was kept";
-    printf("held %lu ms after the silent replug\n", GetTickCount() - replugged);
+    untilHeld.Report("the silent replug");
     EXPECT_TRUE(RunLoopUntil([] { return SimOrphanHandles() == 0; }, 500));
     SimDeviceInfo info = {};
     ASSERT_EQ(SimGetDevice(HEADSET, &info), 0);
@@ -338,7 +316,7 @@ TEST_F(DeviceWatch, OnlyTheFirstFailedCallSinceTheLastLookCountsAsANotice) {
         // Unplugged and plugged in again at its place, with no notice.
         ASSERT_EQ(SimRemoveDevice(HEADSET), 0);
         ASSERT_EQ(SimInsertDeviceWithVolume(HEADSET, "USB Headset Mic", 65535), HEADSET);
-        ASSERT_TRUE(RunLoopUntil([] { return HeadsetHeldAt(HEADSET); }, LOOK_TIMEOUT_MS));
+        ASSERT_TRUE(RunLoopUntil([] { return HeldAt(HEADSET, 70, true); }, LOOK_TIMEOUT_MS));
 
         std::vector<SimEvent> events = SimEventsSince(mark);
         size_t failed = 0;
@@ -375,7 +353,7 @@ TEST_F(DeviceWatch, OnlyTheFirstFailedCallSinceTheLastLookCountsAsANotice) {
 TEST_F(DeviceWatch, AWakeLooksOnceAndWritesTheLocksAgainAfterTheDrivers) {
     LockHeadset();
     // The first poll mutes it; the echoes of the writes are taken.
-    ASSERT_TRUE(RunLoopUntil([] { return HeadsetHeldAt(HEADSET); }, 1000));
+    ASSERT_TRUE(RunLoopUntil([] { return HeldAt(HEADSET, 70, true); }, 1000));
     RunLoopFor(200);
     const DWORD HELD = LevelOf(70), RESET = 65535;
     DWORD woke = 0;
@@ -392,8 +370,9 @@ TEST_F(DeviceWatch, AWakeLooksOnceAndWritesTheLocksAgainAfterTheDrivers) {
             << "not written at the wake";
         RunLoopFor(300);
         // One look: each device's name read once.
-        EXPECT_EQ(CallsSince(mark, SIM_CALL_GET_LINE_INFO), 3) << "looks at the wake";
-        EXPECT_EQ(CallsSince(mark, SIM_CALL_SET_CONTROL_DETAILS, HEADSET), 2)
+        EXPECT_EQ(CallsSince(mark, GetCurrentProcessId(), SIM_CALL_GET_LINE_INFO), 3)
+            << "looks at the wake";
+        EXPECT_EQ(CallsSince(mark, GetCurrentProcessId(), SIM_CALL_SET_CONTROL_DETAILS, HEADSET), 2)
             << "writes of the volume and the mute at the wake";
     }
     // A driver that resets the level after the broadcast, silently.
@@ -404,5 +383,5 @@ TEST_F(DeviceWatch, AWakeLooksOnceAndWritesTheLocksAgainAfterTheDrivers) {
     DWORD second = GetTickCount() - woke;
     printf("written again %lu ms after the last wake\n", second);
     EXPECT_GE(second + 100, WAKE_REWRITE_MS) << "written again before the drivers are done";
-    EXPECT_EQ(CallsSince(mark, SIM_CALL_SET_CONTROL_DETAILS, HEADSET), 2);
+    EXPECT_EQ(CallsSince(mark, GetCurrentProcessId(), SIM_CALL_SET_CONTROL_DETAILS, HEADSET), 2);
 }

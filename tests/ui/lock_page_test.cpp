@@ -476,3 +476,27 @@ TEST_F(LockPage, ARefusalIsNotedInPlaceOfTheUndoneLine) {
         EXPECT_EQ(Text(IDC_UNDONE), "Undone: none yet");
     }
 }
+
+TEST(UndoneLine, SaysNoneYetThenTheCountAndTheLastTime) {
+    SYSTEMTIME at = {};
+    at.wHour = 14;
+    at.wMinute = 2;
+    at.wSecond = 31;
+    struct Case {
+        unsigned count;
+        const char* text;
+    } cases[] = {{0, "Undone: none yet"},
+                 {1, "Undone: 1 change, last at 14:02:31"},
+                 {12, "Undone: 12 changes, last at 14:02:31"}};
+    for (const Case& c : cases) {
+        char text[UNDONE_LINE_SIZE];
+        FormatUndoneLine(c.count, at, false, text);
+        EXPECT_STREQ(text, c.text);
+    }
+    at.wHour = 9;
+    at.wMinute = 5;
+    at.wSecond = 7;
+    char text[UNDONE_LINE_SIZE];
+    FormatUndoneLine(3, at, false, text);
+    EXPECT_STREQ(text, "Undone: 3 changes, last at 09:05:07");
+}

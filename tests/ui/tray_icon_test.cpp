@@ -13,16 +13,25 @@
 #include <thread>
 #include <vector>
 
+#include "config/program_settings.h"
+#include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "core/version.h"
 #include "sim/sim_mixer.h"
+#include "tests/support/captured_output.h"
 #include "tests/support/import_patch.h"
+#include "tests/support/lock_record.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/outside_program.h"
 #include "tests/support/tray_calls.h"
+#include "tests/support/tray_menu.h"
 #include "tests/support/tray_probe.h"
 #include "tests/support/waits.h"
+#include "tests/support/window_with_tray.h"
 #include "ui/controls.h"
+#include "ui/lock_tabs.h"
+#include "ui/mute_key.h"
 #include "ui/tray_icon.h"
 
 namespace {
@@ -31,7 +40,6 @@ const DWORD BOX_TIMEOUT_MS = 5000;
 const int MENU_TIMEOUT_MS = 5000;
 const UINT_PTR MENU_TIMER_ID = 77;
 const UINT MENU_TIMER_MS = 100;
-const char MENU_CLASS[] = "#32768";
 // The About box's text, seven lines, as the version header makes it.
 const char ABOUT_TEXT[] = "" KESTRUNE_PRODUCT "\r\n"
                           "Version " KESTRUNE_VERSION "\r\n"
@@ -317,24 +325,9 @@ TEST_F(TrayIcon, RecordNamesTheMainWindowIconOneAndTheCallbackMessage) {
 // The first items keep their places and ids; the mute key's and the
 // balloon's come before "Exit", which stays last.
 TEST_F(TrayIcon, MenuHoldsShowHideSeparatorAboutTheAdditionsAndExitInThatOrder) {
-    struct Item {
-        UINT type;
-        UINT id;
-        std::string text;
-    };
-    const Item expected[] = {
-        {MFT_STRING, IDM_SHOWHIDE, "Show/Hide Window"},
-        {MFT_SEPARATOR, 1, ""},
-        {MFT_STRING, IDM_ABOUT, "About"},
-        {MFT_SEPARATOR, 1, ""},
-        {MFT_STRING, IDM_MUTEHELD, "Mute Held Devices"},
-        {MFT_STRING, IDM_MUTEHOTKEY, "Mute Hotkey..."},
-        {MFT_STRING, IDM_NOTIFY, "Notify When a Lock Acts"},
-        {MFT_STRING, IDM_INDICATOR, "Show Mute Indicator"},
-        {MFT_SEPARATOR, 1, ""},
-        {MFT_STRING, IDM_EXIT, "Exit"},
-    };
-    const int count = static_cast<int>(std::size(expected));
+    // The list the journeys find an item's place by.
+    const TrayMenuItem* expected = TRAY_MENU_ITEMS;
+    const int count = TRAY_MENU_ITEM_COUNT;
     HMENU menu = TrayMenu();
     ASSERT_TRUE(IsMenu(menu));
     ASSERT_EQ(GetMenuItemCount(menu), count);
@@ -346,11 +339,11 @@ TEST_F(TrayIcon, MenuHoldsShowHideSeparatorAboutTheAdditionsAndExitInThatOrder) 
         info.dwTypeData = text;
         info.cch = sizeof text;
         ASSERT_TRUE(GetMenuItemInfoA(menu, position, TRUE, &info)) << position;
-        const Item& item = expected[position];
+        const TrayMenuItem& item = expected[position];
         EXPECT_EQ(info.fType, item.type) << position;
         if (item.type != MFT_SEPARATOR) {
             EXPECT_EQ(info.wID, item.id) << position;
-            EXPECT_EQ(text, item.text) << position;
+            EXPECT_STREQ(text, item.text) << position;
             // Nothing checked, greyed or default. (A separator always
             // reports itself greyed.)
             EXPECT_EQ(info.fState, 0u) << position;
@@ -801,3 +794,191 @@ TEST(TrayTipTruth, ALineSaysWhetherTheDeviceRefusesOrDoesNotAnswer) {
         EXPECT_STREQ(tip, c.tip);
     }
 }
+
+namespace {
+
+const LONG SIXTY = PercentToLevel(60);
+
+std::string Tip(const std::vector<DeviceLock>& locks, UINT codePage = CP_ACP) {
+    std::vector<const DeviceLock*> order;
+    for (const DeviceLock& lock : locks)
+        order.push_back(&lock);
+    char tip[TRAY_TIP_SIZE];
+    FormatTrayTip(order.data(), static_cast<int>(order.size()), codePage, tip);
+    return tip;
+}
+
+TEST(TrayTip, OneLinePerLockInTheGivenOrder) {
+    EXPECT_EQ(Tip({}), "Kestrune");
+    EXPECT_EQ(Tip({LockRecord("Desk Mic", LOCK_VOLUME | LOCK_MUTE, SIXTY, LOCKED_MUTED)}),
+              "Kestrune\nDesk Mic: 60 %, muted");
+    EXPECT_EQ(
+        Tip({LockRecord("Line In", LOCK_MUTE, 0, 0), LockRecord("USB", LOCK_VOLUME, 65535, 0),
+             LockRecord("Cam", 0, SIXTY, 1), LockRecord("Gone", LOCK_VOLUME, SIXTY, 0, false)}),
+        "Kestrune\nLine In: unmuted\nUSB: 100 %\nCam: not held\nGone: waiting");
+}
+
+TEST(TrayTip, ATextTooLongForTheTipIsCutAndEndsWithDots) {
+    // Five lines of 31-character names: far more than 127 characters.
+    std::vector<DeviceLock> locks;
+    for (char c = 'A'; c < 'F'; ++c)
+        locks.push_back(LockRecord(std::string(31, c).c_str(), LOCK_VOLUME, SIXTY, 0));
+    std::string tip = Tip(locks);
+    ASSERT_EQ(tip.size(), 127u);
+    EXPECT_EQ(tip.substr(124), "...");
+    EXPECT_EQ(tip.substr(0, 48), "Kestrune\n" + std::string(31, 'A') + ": 60 %\nB");
+
+    std::vector<DeviceLock> fits = {
+        LockRecord(std::string(31, 'n').c_str(), LOCK_VOLUME, SIXTY, 0),
+        LockRecord(std::string(31, 'o').c_str(), LOCK_VOLUME, SIXTY, 0),
+        LockRecord(std::string(31, 'p').c_str(), LOCK_VOLUME, SIXTY, 0)};
+    // 8 + 3 * (1 + 31 + 6) = 122: whole, no dots.
+    EXPECT_EQ(Tip(fits).size(), 122u);
+    EXPECT_EQ(Tip(fits).find("..."), std::string::npos);
+    fits.push_back(LockRecord("abc", LOCK_MUTE, 0, 0)); // + 1 + 3 + 2 + 7 = 135
+    EXPECT_EQ(Tip(fits).size(), 127u);
+    EXPECT_EQ(Tip(fits).substr(119), "0 %\na...");
+}
+
+TEST(TrayTip, TheCutNeverLeavesHalfADoubleByteCharacter) {
+    // In code page 932, 0x82 0xA0 is one character: names of them put a
+    // character across the cut at byte 124.
+    std::vector<DeviceLock> locks;
+    std::string wide;
+    for (int i = 0; i < 15; ++i)
+        wide += "\x82\xA0";
+    for (int i = 0; i < 4; ++i)
+        locks.push_back(LockRecord(i == 0 ? "ABCDE" : wide.c_str(), LOCK_VOLUME, SIXTY, 0));
+    // 8 + (1 + 5 + 6) = 20, then lines of 1 + 30 + 6 bytes: the last line's
+    // characters start at 95, 97, ... 123, so that a cut at 124 would cut
+    // the last of them in two.
+    std::string tip = Tip(locks, 932);
+    EXPECT_EQ(tip.size(), 126u);
+    EXPECT_EQ(tip.substr(tip.size() - 3), "...");
+    std::string kept = tip.substr(0, tip.size() - 3);
+    // No lone lead byte before the dots.
+    size_t i = 0;
+    while (i < kept.size())
+        i += IsDBCSLeadByteEx(932, static_cast<BYTE>(kept[i])) ? 2 : 1;
+    EXPECT_EQ(i, kept.size());
+}
+
+// The icon and the menu as the locks change them.
+class TrayIconWithLocks : public WindowWithTray {
+  protected:
+    HICON Icon(const char* name) { return LoadIconA(moduleHandle, name); }
+    // The icon that the shell was told last.
+    HICON ToldIcon() { return told_.LastTold().hIcon; }
+    bool MenuChecked(UINT id) {
+        return (GetMenuState(TrayMenu(), id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+    }
+    std::string MenuText(UINT id) {
+        char text[64] = "";
+        GetMenuStringA(TrayMenu(), id, text, sizeof text, MF_BYCOMMAND);
+        return text;
+    }
+};
+
+TEST_F(TrayIconWithLocks, TheTipFollowsTheLocksAndTheKeyMutesAndUnmutesEveryMuteLock) {
+    AddLock(0);
+    EXPECT_EQ(ToldTip(), "Kestrune\nDesk Mic: not held");
+    Click(IDC_MUTELOCK);
+    EXPECT_EQ(ToldTip(), "Kestrune\nDesk Mic: unmuted");
+    AddLock(1);
+    Click(IDC_VOLLOCK);
+    EXPECT_EQ(ToldTip(), "Kestrune\nDesk Mic: unmuted\nHeadset: 0 %");
+    EXPECT_EQ(ToldIcon(), Icon("APP_ICON"));
+
+    // Desk Mic's mute lock holds it unmuted: the key mutes it, and only it.
+    SimClearLog();
+    SendMessageA(mainWindow, WM_HOTKEY, MUTE_HOTKEY_ID, 0);
+    RunLoopFor(50);
+    EXPECT_EQ(SimGetMute(0), 1u);
+    EXPECT_EQ(SimGetMute(1), 0u);
+    EXPECT_NE(DeviceLockTable[0].lockedMute, 0);
+    // Desk Mic is not the page shown: the Headset's box is left alone.
+    EXPECT_EQ(SendMessageA(Control(IDC_MUTED), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    EXPECT_EQ(ToldTip(), "Kestrune\nDesk Mic: muted\nHeadset: 0 %");
+    EXPECT_EQ(ToldIcon(), Icon("APP_ICON_MUTED"));
+    EXPECT_NE(Icon("APP_ICON_MUTED"), Icon("APP_ICON"));
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageA(mainWindow, WM_GETICON, ICON_BIG, 0)),
+              Icon("APP_ICON_MUTED"));
+    EXPECT_TRUE(MenuChecked(IDM_MUTEHELD));
+
+    // An outside unmute is undone while muted.
+    OutsideProgram other(SIM_LINE_ID);
+    ASSERT_EQ(other.SetMute(0, 0), MMSYSERR_NOERROR);
+    RunLoopUntil([] { return SimGetMute(0) != 0; }, 2000);
+    EXPECT_NE(SimGetMute(0), 0u);
+
+    // The menu item does what the key does: all unmuted again.
+    SendMessageA(mainWindow, WM_COMMAND, IDM_MUTEHELD, 0);
+    RunLoopFor(50);
+    EXPECT_EQ(SimGetMute(0), 0u);
+    EXPECT_EQ(ToldIcon(), Icon("APP_ICON"));
+    EXPECT_FALSE(MenuChecked(IDM_MUTEHELD));
+    EXPECT_EQ(SendMessageA(Control(IDC_MUTED), BM_GETCHECK, 0, 0), BST_UNCHECKED);
+}
+
+// The tip lists the locks in the order of their tabs, which is the order
+// they were added in, not the order of the devices.
+TEST_F(TrayIconWithLocks, TheTipListsTheLocksInTabOrder) {
+    AddLock(1);
+    AddLock(0);
+    Click(IDC_VOLLOCK);
+    ASSERT_EQ(SelectedDeviceIndex(), 0);
+    EXPECT_EQ(ToldTip(), "Kestrune\nHeadset: not held\nDesk Mic: 0 %");
+}
+
+// The menu's ticks: "Notify When a Lock Acts" while it is on, "Mute Held
+// Devices" while the mute locks hold muted, whatever made them so.
+TEST_F(TrayIconWithLocks, TheMenuTicksWhatIsOn) {
+    EXPECT_FALSE(MenuChecked(IDM_NOTIFY));
+    SendMessageA(mainWindow, WM_COMMAND, IDM_NOTIFY, 0);
+    EXPECT_TRUE(programSettings.notify);
+    EXPECT_TRUE(MenuChecked(IDM_NOTIFY));
+    SendMessageA(mainWindow, WM_COMMAND, IDM_NOTIFY, 0);
+    EXPECT_FALSE(programSettings.notify);
+    EXPECT_FALSE(MenuChecked(IDM_NOTIFY));
+
+    AddLock(0);
+    Click(IDC_MUTELOCK);
+    EXPECT_FALSE(MenuChecked(IDM_MUTEHELD)) << "held unmuted";
+    // Muted on its page, not with the key.
+    Click(IDC_MUTED);
+    ASSERT_NE(DeviceLockTable[0].lockedMute, 0);
+    EXPECT_TRUE(MenuChecked(IDM_MUTEHELD));
+    // No mute lock left.
+    Click(IDC_MUTELOCK);
+    EXPECT_FALSE(MenuChecked(IDM_MUTEHELD));
+}
+
+TEST_F(TrayIconWithLocks, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo) {
+    HWND other =
+        CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(RegisterHotKey(other, 7, MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
+    CapturedOutput output;
+    RegisterMuteHotkey();
+    EXPECT_TRUE(MuteHotkeyInUse());
+    EXPECT_EQ(output.Text(), "Mute hotkey in use by another program\r\n");
+    EXPECT_EQ(MenuText(IDM_MUTEHOTKEY), "Mute Hotkey... (in use)");
+
+    // Free again, the next registration takes it, and the menu says so.
+    UnregisterHotKey(other, 7);
+    DestroyWindow(other);
+    RegisterMuteHotkey();
+    EXPECT_FALSE(MuteHotkeyInUse());
+    EXPECT_EQ(MenuText(IDM_MUTEHOTKEY), "Mute Hotkey...");
+    EXPECT_EQ(output.Text(), "Mute hotkey in use by another program\r\n");
+    // Now it is ours: another registration of it fails.
+    EXPECT_FALSE(RegisterHotKey(nullptr, 8, MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
+
+    // No key registers nothing and reports nothing.
+    programSettings.muteHotkey = 0;
+    RegisterMuteHotkey();
+    EXPECT_FALSE(MuteHotkeyInUse());
+    EXPECT_TRUE(RegisterHotKey(nullptr, 9, MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
+    UnregisterHotKey(nullptr, 9);
+}
+
+} // namespace

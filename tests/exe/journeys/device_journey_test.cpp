@@ -45,21 +45,6 @@ bool SetVolumeFromOutside(int index, int level) {
                .status == 0;
 }
 
-// The devices the program opened or wrote since a mark, in call order.
-std::vector<int> DevicesOpenedOrWritten(unsigned long long mark, DWORD processId) {
-    std::vector<int> devices;
-    for (const SimEvent& event : SimEventsSince(mark))
-        if (event.processId == processId &&
-            (event.call == SIM_CALL_OPEN || event.call == SIM_CALL_SET_CONTROL_DETAILS))
-            devices.push_back(event.device);
-    return devices;
-}
-
-bool HeldAt(int index, int percent, bool muted) {
-    return SimGetVolume(index) == DWORD(PercentToLevel(percent)) &&
-           (SimGetMute(index) != 0) == muted;
-}
-
 bool HasLine(KestruneProcess& kestrune, const std::string& line) {
     return kestrune.Output().find(line + "\r\n") != std::string::npos;
 }
@@ -133,14 +118,11 @@ TEST_F(DeviceJourney, AWaitingLockTakesHoldWhenItsDeviceConnects) {
     // Plugged in at full volume, as the system does it, and told: the clock
     // starts before the device is there.
     unsigned long long mark = SimLogEnd();
-    DWORD plugged = GetTickCount();
+    TimeUntilHeld untilHeld;
     ASSERT_EQ(SimInsertDeviceWithVolume(SimDeviceCount(), LATE_HEADSET, 65535), 1);
     SimAnnounceDeviceChange();
-    ASSERT_TRUE(WaitUntil(
-        [&] { return SimGetVolume(1) == DWORD(PercentToLevel(60)) && SimGetMute(1) != 0; }));
-    DWORD took = GetTickCount() - plugged;
-    printf("held %lu ms after the plug (goal %lu ms)\n", took, HOLD_GOAL_MS);
-    EXPECT_LE(took, HOLD_GOAL_MS) << "beyond the goal";
+    ASSERT_TRUE(WaitUntil([&] { return untilHeld.Seen(HeldAt(1, 60, true)); }));
+    EXPECT_LE(untilHeld.Report("the plug"), HOLD_GOAL_MS) << "beyond the goal";
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(notice); }));
     // The output is read on another thread: the line may come a moment later.
     EXPECT_TRUE(WaitUntil([&] { return HasLine(kestrune, "Device connected: Bluetooth Headset"); }))
@@ -151,7 +133,7 @@ TEST_F(DeviceJourney, AWaitingLockTakesHoldWhenItsDeviceConnects) {
 
     // From then on it is held as any lock.
     ASSERT_TRUE(SetVolumeFromOutside(1, 1000));
-    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(PercentToLevel(60)); }));
+    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == LevelOf(60); }));
     Close(kestrune, window);
     EXPECT_EQ(ReadFileBytes(config_), ConfigText({late}));
 }
@@ -168,10 +150,8 @@ TEST_F(DeviceJourney, LocksFollowTheirDevicesAsTheNumbersShiftBothWays) {
     KestruneProcess kestrune;
     HWND window = Start(kestrune);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(WaitUntil([&] {
-        return SimGetVolume(1) == DWORD(PercentToLevel(40)) &&
-               SimGetVolume(2) == DWORD(PercentToLevel(90));
-    }));
+    ASSERT_TRUE(WaitUntil(
+        [&] { return SimGetVolume(1) == LevelOf(40) && SimGetVolume(2) == LevelOf(90); }));
 
     // Writes are logged with the device's number at the time of the call.
     unsigned long long unplugged = SimLogEnd();
@@ -180,10 +160,8 @@ TEST_F(DeviceJourney, LocksFollowTheirDevicesAsTheNumbersShiftBothWays) {
         WaitUntil([&] { return HasLine(kestrune, "Device disconnected: Desk Microphone"); }));
     ASSERT_TRUE(SetVolumeFromOutside(0, 1000));
     ASSERT_TRUE(SetVolumeFromOutside(1, 1000));
-    EXPECT_TRUE(WaitUntil([&] {
-        return SimGetVolume(0) == DWORD(PercentToLevel(40)) &&
-               SimGetVolume(1) == DWORD(PercentToLevel(90));
-    }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return SimGetVolume(0) == LevelOf(40) && SimGetVolume(1) == LevelOf(90); }));
 
     unsigned long long replugged = SimLogEnd();
     ASSERT_TRUE(Plug(DESK_MIC, 0));
@@ -191,10 +169,8 @@ TEST_F(DeviceJourney, LocksFollowTheirDevicesAsTheNumbersShiftBothWays) {
     ASSERT_TRUE(WaitUntil([&] { return HasLine(kestrune, "Device connected: Desk Microphone"); }));
     ASSERT_TRUE(SetVolumeFromOutside(1, 2000));
     ASSERT_TRUE(SetVolumeFromOutside(2, 2000));
-    EXPECT_TRUE(WaitUntil([&] {
-        return SimGetVolume(1) == DWORD(PercentToLevel(40)) &&
-               SimGetVolume(2) == DWORD(PercentToLevel(90));
-    }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return SimGetVolume(1) == LevelOf(40) && SimGetVolume(2) == LevelOf(90); }));
     EXPECT_TRUE(LoopPassesGoneBy(window));
     EXPECT_EQ(SimGetVolume(0), 12345u) << "the desk microphone was changed";
     EXPECT_EQ(OpenHandles(0), 0);
@@ -206,7 +182,7 @@ TEST_F(DeviceJourney, LocksFollowTheirDevicesAsTheNumbersShiftBothWays) {
         int desk = deskAway ? -1 : 0;
         EXPECT_NE(event.device, desk) << "write #" << event.sequence << " reached the desk";
         int headset = deskAway ? 0 : 1;
-        DWORD held = DWORD(PercentToLevel(event.device == headset ? 40 : 90));
+        DWORD held = LevelOf(event.device == headset ? 40 : 90);
         EXPECT_EQ(event.value, held) << "write #" << event.sequence << " to " << event.device;
     }
     Close(kestrune, window);
@@ -241,7 +217,7 @@ TEST_F(DeviceJourney, AnUnpluggedDeviceWaitsAndIsHeldAgainWithOneHandle) {
     EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(notice); }));
     EXPECT_TRUE(WaitUntil([&] { return SimGetMute(1) != 0; }));
     ASSERT_TRUE(SetVolumeFromOutside(1, 3000));
-    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(PercentToLevel(50)); }));
+    EXPECT_TRUE(WaitUntil([&] { return SimGetVolume(1) == LevelOf(50); }));
     EXPECT_EQ(OpenHandles(1), 1);
     EXPECT_EQ(OpenHandles(0), 0);
     Close(kestrune, window);
@@ -328,7 +304,7 @@ TEST_F(DeviceJourney, IdenticalTwinsUnpluggedAndPluggedAgainHoldTwoDevices) {
     HWND window = Start(kestrune);
     ASSERT_NE(window, nullptr);
     MainControls main = FindMainControls(window);
-    ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(0) == DWORD(PercentToLevel(70)); }));
+    ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(0) == LevelOf(70); }));
     std::string failure;
     ASSERT_TRUE(AddLockWithThePicker(main, kestrune.Id(), 1, &failure)) << failure;
     ASSERT_TRUE(WaitUntil([&] { return TabTexts(main.tabs) == Strip({TWIN, TWIN, "+"}); }));
@@ -337,14 +313,13 @@ TEST_F(DeviceJourney, IdenticalTwinsUnpluggedAndPluggedAgainHoldTwoDevices) {
     DragSliderTo(main, 30);
     int second = static_cast<int>(SendMessageA(main.slider, TBM_GETPOS, 0, 0));
     ASSERT_NE(second, 70);
-    ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(1) == DWORD(PercentToLevel(second)); }));
+    ASSERT_TRUE(WaitUntil([&] { return SimGetVolume(1) == LevelOf(second); }));
 
     ASSERT_TRUE(Unplug(0));
     ASSERT_TRUE(WaitUntil([&] { return HasLine(kestrune, "Device disconnected: Twin Mic"); }));
     ASSERT_TRUE(Plug(TWIN, 0));
     EXPECT_TRUE(WaitUntil([&] {
-        return SimGetVolume(0) == DWORD(PercentToLevel(70)) &&
-               SimGetVolume(1) == DWORD(PercentToLevel(second));
+        return SimGetVolume(0) == LevelOf(70) && SimGetVolume(1) == LevelOf(second);
     })) << "levels "
         << PercentOf(SimGetVolume(0)) << " % and " << PercentOf(SimGetVolume(1)) << " %";
     EXPECT_TRUE(LoopPassesGoneBy(window));
@@ -406,10 +381,11 @@ TEST_F(DeviceJourney, AnOpenThatFailsIsHeldOnceTheDeviceAnswers) {
     Sleep(1000);
     EXPECT_EQ(SimGetVolume(1), 65535u);
 
+    TimeUntilHeld untilHeld;
     SimSetFault(1, SIM_FAULT_OPEN, 0);
-    DWORD answered = GetTickCount();
-    EXPECT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }, 5000)) << "not tried again";
-    printf("held %lu ms after the device answered\n", GetTickCount() - answered);
+    EXPECT_TRUE(WaitUntil([&] { return untilHeld.Seen(HeldAt(1, 60, true)); }, 5000))
+        << "not tried again";
+    untilHeld.Report("the device answered");
     EXPECT_EQ(OpenHandles(1), 1);
     Close(kestrune, window);
 }
@@ -421,18 +397,15 @@ TEST_F(DeviceJourney, ANoticeStreamStillGivesALookWithinASecond) {
     HWND window = StartWaitingForTheHeadset(kestrune);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(SimInsertDeviceWithVolume(1, HEADSET_MIC, 65535), 1);
+    TimeUntilHeld untilHeld;
     DWORD first = GetTickCount();
-    DWORD held = 0;
     for (DWORD now = first; now - first < 3000; now = GetTickCount()) {
         SimAnnounceDeviceChange();
-
         for (DWORD notice = now; GetTickCount() - notice < 100; Sleep(5))
-            if (!held && HeldAt(1, 60, true))
-                held = GetTickCount() - first;
+            untilHeld.Seen(HeldAt(1, 60, true));
     }
-    printf("held %lu ms after the first notice of the stream\n", held);
-
-    EXPECT_NE(held, 0u) << "not held during the stream";
+    DWORD held = untilHeld.Report("the first notice of the stream");
+    EXPECT_NE(held, TimeUntilHeld::NOT_HELD) << "not held during the stream";
     EXPECT_LE(held, HOLD_GOAL_MS);
     EXPECT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }));
     Close(kestrune, window);
@@ -449,12 +422,10 @@ TEST_F(DeviceJourney, ADeviceThatNeverAnswersDoesNotKeepAnArrivalFromBeingHeld) 
     SimAnnounceDeviceChange();
     Sleep(2500);
     ASSERT_EQ(SimInsertDeviceWithVolume(1, HEADSET_MIC, 65535), 1);
-    DWORD plugged = GetTickCount();
+    TimeUntilHeld untilHeld;
     SimAnnounceDeviceChange();
-    EXPECT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }, 5000));
-    DWORD took = GetTickCount() - plugged;
-    printf("held %lu ms after the notice (goal %lu ms)\n", took, HOLD_GOAL_MS);
-    EXPECT_LE(took, HOLD_GOAL_MS);
+    EXPECT_TRUE(WaitUntil([&] { return untilHeld.Seen(HeldAt(1, 60, true)); }, 5000));
+    EXPECT_LE(untilHeld.Report("the notice"), HOLD_GOAL_MS);
     EXPECT_FALSE(HasLine(kestrune, "Device connected: Broken Mic"));
     EXPECT_EQ(OpenHandles(2), 0);
     Close(kestrune, window);
@@ -473,11 +444,12 @@ TEST_F(DeviceJourney, AfterAResumeEveryLockIsWrittenAgain) {
     ASSERT_TRUE(WaitUntil([&] { return HeldAt(0, 40, false) && HeldAt(1, 60, true); }));
     for (const char* resume : {"resume 65535", "resume 65535 drop"}) {
         SCOPED_TRACE(resume);
+        TimeUntilHeld untilHeld;
         ASSERT_EQ(RunMixerTool(resume).status, 0u);
-        DWORD woke = GetTickCount();
-        EXPECT_TRUE(WaitUntil([&] { return HeldAt(0, 40, false) && HeldAt(1, 60, true); }, 3000))
+        EXPECT_TRUE(WaitUntil(
+            [&] { return untilHeld.Seen(HeldAt(0, 40, false) && HeldAt(1, 60, true)); }, 3000))
             << "not written again";
-        printf("held %lu ms after the resume\n", GetTickCount() - woke);
+        untilHeld.Report("the resume");
         EXPECT_TRUE(LoopPassesGoneBy(window));
         EXPECT_EQ(OpenHandles(0), 1);
         EXPECT_EQ(OpenHandles(1), 1);
@@ -497,10 +469,11 @@ TEST_F(DeviceJourney, AFailedReadAloneBringsALockBackToItsDevice) {
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }));
     ASSERT_EQ(SimRemoveDevice(1), 0);
+    TimeUntilHeld untilHeld;
     ASSERT_EQ(SimInsertDeviceWithVolume(1, HEADSET_MIC, 65535), 1);
-    DWORD replugged = GetTickCount();
-    EXPECT_TRUE(WaitUntil([&] { return HeldAt(1, 60, true); }, 3000)) << "the dead handle was kept";
-    printf("held %lu ms after the silent replug\n", GetTickCount() - replugged);
+    EXPECT_TRUE(WaitUntil([&] { return untilHeld.Seen(HeldAt(1, 60, true)); }, 3000))
+        << "the dead handle was kept";
+    untilHeld.Report("the silent replug");
     EXPECT_TRUE(LoopPassesGoneBy(window));
     EXPECT_EQ(OpenHandles(1), 1);
     EXPECT_EQ(SimOrphanHandles(), 0);

@@ -65,7 +65,7 @@ class FaultJourney : public FreshInstall {
         RECT outer = ScreenRectOf(window);
         ClickAt({(last.right + outer.right) / 2, (last.top + last.bottom) / 2});
         ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }));
-        PressKeyWith(VK_MENU, VK_F4);
+        PressChord({VK_MENU}, VK_F4);
         DWORD status = 99;
         ASSERT_TRUE(kestrune.WaitForExit(EXIT_TIMEOUT_MS, &status)) << "Alt+F4 did not end it";
         EXPECT_EQ(status, 0u);

@@ -18,6 +18,7 @@
 #include "tests/support/kestrune_windows.h"
 #include "tests/support/sim_log.h"
 #include "tests/support/tray_view.h"
+#include "tests/support/user_input.h"
 
 namespace {
 
@@ -28,29 +29,6 @@ const char LATE_HEADSET[] = "Bluetooth Headset";
 const char DEFAULT_CONFIG[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
 // At most one balloon a lock in this time.
 const DWORD MINUTE_MS = 60000;
-
-// A key with modifiers held, as the keyboard sends it.
-void PressChord(std::initializer_list<WORD> modifiers, WORD key) {
-    std::vector<INPUT> inputs;
-    auto add = [&](WORD vk, bool up) {
-        INPUT input = {};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(vk, MAPVK_VK_TO_VSC));
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        inputs.push_back(input);
-    };
-    for (WORD m : modifiers)
-        add(m, false);
-    add(key, false);
-    add(key, true);
-    for (auto m = std::rbegin(modifiers); m != std::rend(modifiers); ++m)
-        add(*m, true);
-    for (INPUT& input : inputs) {
-        SendInput(1, &input, sizeof input);
-        Sleep(20);
-    }
-}
 
 // A config text with one more line in section "default", after the count.
 std::string WithDefaultLine(const std::string& config, const std::string& line) {
@@ -213,12 +191,8 @@ TEST_F(GlanceJourney, TheKeyChosenInItsWindowIsSavedAndComesBackANewFileStaysAsI
     EXPECT_EQ(ReadFileBytes(config_), DEFAULT_CONFIG);
 
     Start(ConfigText({{DESK_MIC, false, 100, true, false}}));
-    // The tray menu, then "Mute Hotkey..." with the keys: down to it, Enter.
-    PostMessageA(window_, WM_TRAYICON, 1, WM_RBUTTONDOWN);
-    ASSERT_TRUE(WaitUntil([&] { return !TopWindowsOf(kestrune_.Id(), "#32768").empty(); }));
-    for (int i = 0; i < 4; ++i)
-        PressKey(VK_DOWN);
-    PressKey(VK_RETURN);
+    // "Mute Hotkey..." from the tray menu, with the keys.
+    ASSERT_TRUE(ChooseTrayMenuItem(window_, kestrune_.Id(), IDM_MUTEHOTKEY));
     HWND dialog = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         for (HWND w : TopWindowsOf(kestrune_.Id(), "#32770"))
@@ -290,12 +264,8 @@ TEST_F(GlanceJourney, AKeyAnotherProgramHoldsIsReportedOnceWithoutABox) {
 TEST_F(GlanceJourney, ABalloonTellsOfAnUndoneChangeAtMostOnceAMinuteWithTheCount) {
     Start(ConfigText({{DESK_MIC, true, 60, false, false}}));
     EXPECT_TRUE(WaitUntil([&] { return Undone() == "Undone: none yet"; })) << Undone();
-    // Switched on in the tray menu: the last item but one.
-    PostMessageA(window_, WM_TRAYICON, 1, WM_RBUTTONDOWN);
-    ASSERT_TRUE(WaitUntil([&] { return !TopWindowsOf(kestrune_.Id(), "#32768").empty(); }));
-    for (int i = 0; i < 5; ++i)
-        PressKey(VK_DOWN);
-    PressKey(VK_RETURN);
+    // Switched on in the tray menu, with the keys.
+    ASSERT_TRUE(ChooseTrayMenuItem(window_, kestrune_.Id(), IDM_NOTIFY));
     Sleep(300);
 
     BalloonWatch balloons;

@@ -19,11 +19,6 @@
 namespace {
 
 const char DESK_MIC[] = "Desk Microphone";
-const char MENU_CLASS[] = "#32768";
-// "Show Mute Indicator" is the sixth item that the keys stop at: after
-// "Show/Hide Window", "About", "Mute Held Devices", "Mute Hotkey..." and
-// "Notify When a Lock Acts" (the separators are passed over).
-const int INDICATOR_ITEM_DOWNS = 6;
 const int COMMAND_TIMEOUT_MS = 30000;
 const char TARGET_CLASS[] = "IndicatorJourneyTarget";
 
@@ -112,17 +107,7 @@ class MuteIndicatorJourney : public FreshInstall {
     // Opens the tray menu and chooses "Show Mute Indicator" with the keys,
     // as a user does.
     void ChooseShowMuteIndicator() {
-        PostMessageA(window_, WM_TRAYICON, 1, WM_RBUTTONDOWN);
-        HWND menu = nullptr;
-        ASSERT_TRUE(WaitUntil([&] {
-            std::vector<HWND> menus = TopWindowsOf(kestrune_.Id(), MENU_CLASS);
-            menu = menus.empty() ? nullptr : menus[0];
-            return menu != nullptr;
-        }));
-        for (int i = 0; i < INDICATOR_ITEM_DOWNS; ++i)
-            PressKey(VK_DOWN);
-        PressKey(VK_RETURN);
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindowVisible(menu); }));
+        ASSERT_TRUE(ChooseTrayMenuItem(window_, kestrune_.Id(), IDM_INDICATOR));
     }
     // A script's command, to its end.
     void Command(const std::string& arguments, DWORD expected) {

@@ -86,7 +86,7 @@ TEST_F(MuteKeyJourney, TheKeyWorksWhileTheBoxOfTheStartIsUp) {
     const int PRESS_EFFECT_MS = 2000;
     bool muted = false;
     for (int press = 0; press < PRESSES && !muted; ++press) {
-        PressKeyWith(VK_MENU, 'K');
+        PressChord({VK_MENU}, 'K');
         muted = WaitUntil([] { return SimGetMute(0) != 0; }, PRESS_EFFECT_MS);
     }
     EXPECT_TRUE(muted) << "the key did not mute";

@@ -142,7 +142,7 @@ TEST(RealMixerJourney, ListsTheDevicesAndALockWritesAndReadsTheRealMixer) {
         ClickAt({ScreenRectOf(window).right - 20, CentreOf(TabScreenRect(main.tabs, 0)).y});
         // The click gives the window the keyboard once Kestrune has handled it.
         ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == window; }));
-        PressKeyWith(VK_MENU, VK_F4);
+        PressChord({VK_MENU}, VK_F4);
         DWORD status = 99;
         ASSERT_TRUE(kestrune.WaitForExit(EXIT_TIMEOUT_MS, &status)) << "Alt+F4 did not end it";
         EXPECT_EQ(status, 0u);

@@ -165,7 +165,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         EXPECT_EQ(SimGetMute(HEADSET), 0u) << "a closed lock still holds the mute switch";
 
         // Alt+F4 ends it like the close box; the old section stays behind.
-        PressKeyWith(VK_MENU, VK_F4);
+        PressChord({VK_MENU}, VK_F4);
         DWORD status = 99;
         ASSERT_TRUE(kestrune.WaitForExit(EXIT_TIMEOUT_MS, &status)) << "Alt+F4 did not end it";
         EXPECT_EQ(status, 0u);

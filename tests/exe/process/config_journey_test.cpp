@@ -19,7 +19,6 @@
 
 namespace {
 
-const int START_TIMEOUT_MS = 20000;
 const int STEP_TIMEOUT_MS = 5000;
 
 // The second device, with its volume held at 40 %.

@@ -17,6 +17,7 @@
 #include "tests/support/message_boxes.h"
 #include "tests/support/message_stream.h"
 #include "tests/support/mixer_tool.h"
+#include "tests/support/sim_devices.h"
 #include "tests/support/sim_log.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
@@ -24,15 +25,9 @@
 
 namespace {
 
-const int START_TIMEOUT_MS = 20000;
 const int STEP_TIMEOUT_MS = 5000;
-const char MENU_CLASS[] = "#32768";
 const char DESK_MIC[] = "Desk Microphone";
 const char HEADSET_MIC[] = "USB Headset Mic";
-
-DWORD LevelOf(int percent) {
-    return static_cast<DWORD>(PercentToLevel(percent));
-}
 
 class HeldThrough : public ::testing::Test {
   protected:
@@ -52,14 +47,6 @@ class HeldThrough : public ::testing::Test {
         window_ = kestrune_.WaitForMainWindow(START_TIMEOUT_MS, !arguments.empty());
         ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(LoopPassesGoneBy(window_));
-    }
-
-    // This Kestrune's calls of one kind since a mark.
-    int CallsSince(unsigned long long mark, int call) {
-        int calls = 0;
-        for (const SimEvent& event : SimEventsSince(mark))
-            calls += event.processId == kestrune_.Id() && event.call == call;
-        return calls;
     }
 
     InstallDir install_;
@@ -150,8 +137,10 @@ TEST_F(HeldThrough, AWakeAndADriverThatResetsLate) {
         << "not written at the wake";
     Sleep(500);
     ASSERT_TRUE(LoopPassesGoneBy(window_));
-    EXPECT_EQ(CallsSince(mark, SIM_CALL_GET_LINE_INFO), 2) << "one look: each name read once";
-    EXPECT_EQ(CallsSince(mark, SIM_CALL_SET_CONTROL_DETAILS), 1) << "one write of the volume";
+    EXPECT_EQ(CallsSince(mark, kestrune_.Id(), SIM_CALL_GET_LINE_INFO), 2)
+        << "one look: each name read once";
+    EXPECT_EQ(CallsSince(mark, kestrune_.Id(), SIM_CALL_SET_CONTROL_DETAILS), 1)
+        << "one write of the volume";
 
     // The driver is not done yet: the level goes back to full, silently.
     SimSetVolume(0, 65535);
@@ -188,12 +177,12 @@ TEST_F(HeldThrough, AListedDeviceWhoseOpenFails) {
             << "the page says: " << text;
 
         Sleep(DEVICE_RECHECK_MS);
+        TimeUntilHeld untilHeld;
         SimSetFault(1, SIM_FAULT_OPEN, 0);
-        DWORD answered = GetTickCount();
-        EXPECT_TRUE(WaitUntil([] { return SimGetVolume(1) == LevelOf(60) && SimGetMute(1) != 0; },
+        EXPECT_TRUE(WaitUntil([&] { return untilHeld.Seen(HeldAt(1, 60, true)); },
                               DEVICE_RETRY_MS + STEP_TIMEOUT_MS))
             << "not tried again";
-        printf("held %lu ms after the device answered\n", GetTickCount() - answered);
+        untilHeld.Report("the device answered");
 
         // Unplugged again, for the next code.
         ASSERT_EQ(RunMixerTool("unplug 1").status, 0u);

@@ -8,8 +8,6 @@
 
 namespace {
 
-const int START_TIMEOUT_MS = 20000;
-
 const char TWO_DEVICE_LISTING[] = "Enumerating input devices...\r\n"
                                   " 0) Desk Microphone\r\n"
                                   " 1) Headset Mic\r\n";

@@ -19,9 +19,7 @@
 
 namespace {
 
-const int START_TIMEOUT_MS = 20000;
 const int STEP_TIMEOUT_MS = 5000;
-const char MENU_CLASS[] = "#32768";
 
 class TrayJourney : public ::testing::Test {
   protected:

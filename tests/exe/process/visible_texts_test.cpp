@@ -15,7 +15,6 @@
 
 namespace {
 
-const int START_TIMEOUT_MS = 20000;
 const int STEP_TIMEOUT_MS = 5000;
 const int MAX_TEXT = 1024;
 

@@ -14,7 +14,6 @@
 
 namespace {
 
-const int START_TIMEOUT_MS = 20000;
 const int STEP_TIMEOUT_MS = 5000;
 
 // A name with a byte above 127 in code page 1252 ("Mikrofon" and a-umlaut).

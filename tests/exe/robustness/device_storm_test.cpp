@@ -15,6 +15,7 @@
 
 #include "core/device_lock.h"
 #include "tests/support/running_kestrune.h"
+#include "tests/support/sim_devices.h"
 
 namespace {
 
@@ -60,13 +61,6 @@ bool Answers(HWND window) {
                                &answer) != 0;
 }
 
-bool Holds(int index, const Device& device) {
-    SimDeviceInfo info = {};
-    return SimGetDevice(index, &info) == 0 && info.openHandles == 1 &&
-           info.volume == static_cast<DWORD>(PercentToLevel(device.percent)) &&
-           (info.mute != 0) == device.muted;
-}
-
 bool Untouched(int index) {
     SimDeviceInfo info = {};
     return SimGetDevice(index, &info) == 0 && info.openHandles == 0 && info.volume == ARRIVAL_LEVEL;
@@ -90,9 +84,9 @@ bool EveryLockHoldsItsDevice(const std::vector<const Device*>& connected, std::s
         for (size_t i = 0; i < connected.size(); ++i) {
             if (strcmp(connected[i]->name, device.name) != 0)
                 continue;
-            SimDeviceInfo info = {};
-            held += Holds(static_cast<int>(i), device);
-            unopened += SimGetDevice(static_cast<int>(i), &info) == 0 && info.openHandles == 0;
+            int index = static_cast<int>(i);
+            held += OpenHandles(index) == 1 && HeldAt(index, device.percent, device.muted);
+            unopened += OpenHandles(index) == 0;
         }
         int same = strcmp(device.name, "Twin Mic") == 0 ? 2 : 1;
         if (held != 1 || held + unopened != same) {

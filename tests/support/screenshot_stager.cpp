@@ -14,9 +14,11 @@
 #include <stdio.h>
 
 #include <string>
+#include <vector>
 
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_windows.h"
+#include "tests/support/wine_tray.h"
 #include "ui/mute_indicator.h"
 
 namespace {
@@ -28,16 +30,7 @@ const int HELD_PERCENT = 70;
 const int PAGE_UPS = 7;
 const int LINE_LEFTS = 2;
 
-// Where Wine keeps the icons when no tray of the desktop takes them.
-const char WINE_TRAY_CLASS[] = "__winex11_standalone_tray";
-const char WINE_TRAY_ICON_CLASS[] = "__winex11_tray_icon";
-const char TOOLTIP_CLASS[] = "tooltips_class32";
-const char MENU_CLASS[] = "#32768";
 const char HOTKEY_CAPTION[] = "Mute Hotkey";
-// The tray menu's "Mute Hotkey..." and "Show Mute Indicator" items, counted
-// from the top with the keys.
-const int HOTKEY_ITEM_DOWNS = 4;
-const int INDICATOR_ITEM_DOWNS = 6;
 // How much of the desktop above and left of the indicator the picture keeps,
 // down to the screen's corner.
 const int INDICATOR_MARGIN = 40;
@@ -74,18 +67,10 @@ bool Shoot(const char* name, RECT area, bool mouseAway = true) {
     return WaitUntil([&] { return !FileExists(path); }, SHOT_TIMEOUT_MS);
 }
 
-HWND TrayIconWindow() {
-    HWND tray = FindWindowA(WINE_TRAY_CLASS, nullptr);
-    return tray ? FindWindowExA(tray, nullptr, WINE_TRAY_ICON_CLASS, nullptr) : nullptr;
-}
-
 // The tray's tooltip in sight, if any.
 HWND ShownTooltip() {
-    for (HWND w = FindWindowExA(nullptr, nullptr, TOOLTIP_CLASS, nullptr); w;
-         w = FindWindowExA(nullptr, w, TOOLTIP_CLASS, nullptr))
-        if (IsWindowVisible(w))
-            return w;
-    return nullptr;
+    std::vector<HWND> tips = TrayTooltips();
+    return tips.empty() ? nullptr : tips[0];
 }
 
 RECT Grown(RECT rect, int by) {
@@ -164,13 +149,8 @@ int Stage(KestruneProcess& kestrune, const std::string& directory) {
     // Opened as the icon's click opens it, with the mouse on the icon: the
     // tray's own click is not always passed on under Wine.
     MoveMouseTo(onIcon);
-    PostMessageA(window, WM_TRAYICON, 1, WM_LBUTTONDOWN);
-    HWND menu = nullptr;
-    if (!WaitUntil([&] {
-            std::vector<HWND> menus = TopWindowsOf(kestrune.Id(), MENU_CLASS);
-            menu = menus.empty() ? nullptr : menus[0];
-            return menu != nullptr;
-        }))
+    HWND menu = OpenTrayMenu(window, kestrune.Id(), WM_LBUTTONDOWN);
+    if (!menu)
         return Fail("the tray menu did not open");
     Sleep(SETTLE_MS);
     // The first item is lit, as when the keys move over it.
@@ -178,7 +158,7 @@ int Stage(KestruneProcess& kestrune, const std::string& directory) {
     if (!Shoot("tray-menu", Grown(Union(ScreenRectOf(tray), ScreenRectOf(menu)), TIP_MARGIN),
                false))
         return NO_PICTURE;
-    for (int i = 1; i < HOTKEY_ITEM_DOWNS; ++i)
+    for (int i = 1; i < DownsTo(IDM_MUTEHOTKEY); ++i)
         PressKey(VK_DOWN);
     PressKey(VK_RETURN);
     HWND hotkeyWindow = nullptr;
@@ -197,11 +177,10 @@ int Stage(KestruneProcess& kestrune, const std::string& directory) {
 
     // The indicator switched on in the menu, then the headset muted on its
     // page: the indicator in the corner, with a little of the desktop.
-    PostMessageA(window, WM_TRAYICON, 1, WM_LBUTTONDOWN);
-    if (!WaitUntil([&] { return !TopWindowsOf(kestrune.Id(), MENU_CLASS).empty(); }))
+    if (!OpenTrayMenu(window, kestrune.Id(), WM_LBUTTONDOWN))
         return Fail("the tray menu did not open again");
     Sleep(SETTLE_MS);
-    for (int i = 0; i < INDICATOR_ITEM_DOWNS; ++i)
+    for (int i = 0; i < DownsTo(IDM_INDICATOR); ++i)
         PressKey(VK_DOWN);
     PressKey(VK_RETURN);
     ClickControl(main.muted);
