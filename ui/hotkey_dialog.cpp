@@ -6,7 +6,6 @@
 #include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "res/resource_ids.h"
-#include "ui/mute_key.h"
 
 namespace {
 
@@ -77,26 +76,22 @@ INT_PTR CALLBACK HotkeyDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 } // namespace
 
-void ChooseMuteHotkey(HWND owner) {
-    // Asked for again while it is open (from the tray menu): to the front.
-    if (hotkeyDialog.window) {
-        SetForegroundWindow(hotkeyDialog.window);
-        return;
-    }
-    // Registered, the key would never reach the box: typed there, it would
-    // toggle the mute instead.
-    UnregisterMuteHotkey();
+bool ChooseMuteHotkey(HWND owner) {
     EnterModalLoop();
     INT_PTR answer =
         DialogBoxParamA(moduleHandle, MUTE_HOTKEY_DIALOG_NAME, owner, HotkeyDialogProc, 0);
     LeaveModalLoop();
     hotkeyDialog.window = nullptr;
-    if (answer == IDOK && hotkeyDialog.chosen != programSettings.muteHotkey) {
-        programSettings.muteHotkey = hotkeyDialog.chosen;
-        programSettings.muteHotkeyChanged = true;
-    }
-    // The chosen key, or the old one. Not for a main window closed while the
-    // window was open: the program is ending, and a key needs a window.
-    if (IsWindow(mainWindow))
-        RegisterMuteHotkey();
+    if (answer != IDOK || hotkeyDialog.chosen == programSettings.muteHotkey)
+        return false;
+    programSettings.muteHotkey = hotkeyDialog.chosen;
+    programSettings.muteHotkeyChanged = true;
+    return true;
+}
+
+bool BringMuteHotkeyWindowForward() {
+    if (!hotkeyDialog.window)
+        return false;
+    SetForegroundWindow(hotkeyDialog.window);
+    return true;
 }

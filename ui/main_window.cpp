@@ -8,6 +8,7 @@
 #include "ui/control_table.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
+#include "ui/hotkey_dialog.h"
 #include "ui/lock_notice.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
@@ -153,10 +154,38 @@ MessageResult OnNotify(const NMHDR* header) {
     return PASS_ON;
 }
 
+// "Mute Hotkey...": the key is let go while its window is open, and the one
+// chosen, or the old one, registered again as it closes. Not for a main
+// window closed while the window was open: the program is ending, and a key
+// needs a window.
+void OnChooseMuteHotkey(HWND window) {
+    if (BringMuteHotkeyWindowForward())
+        return;
+    UnregisterMuteHotkey();
+    ChooseMuteHotkey(window);
+    if (!IsWindow(window))
+        return;
+    RegisterMuteHotkey();
+    RefreshTrayState();
+}
+
+// The mute key's menu commands are carried out here, as the controls'
+// clicks are; the tray menu's others by the tray.
+void OnTrayMenuCommand(HWND window, UINT command) {
+    switch (command) {
+    case IDM_MUTEHELD:
+        ToggleHeldMute();
+        RefreshTrayState();
+        break;
+    case IDM_MUTEHOTKEY: OnChooseMuteHotkey(window); break;
+    default: OnMenuCommand(command); break;
+    }
+}
+
 // A menu command has no control; of the controls, only clicks count.
-MessageResult OnCommand(int id, int code, HWND control) {
+MessageResult OnCommand(HWND window, int id, int code, HWND control) {
     if (!control) {
-        OnMenuCommand(id);
+        OnTrayMenuCommand(window, id);
         return PASS_ON;
     }
     if (code != BN_CLICKED)
@@ -205,6 +234,15 @@ MessageResult OnAddLock(HWND window, LPARAM device) {
 MessageResult OnEndSession(bool ending) {
     if (ending && ConfigLoaded())
         SaveConfig();
+    return PASS_ON;
+}
+
+// The mute key pressed anywhere.
+MessageResult OnHotKey(WPARAM id) {
+    if (id == MUTE_HOTKEY_ID) {
+        ToggleHeldMute();
+        RefreshTrayState();
+    }
     return PASS_ON;
 }
 
@@ -264,7 +302,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_NOTIFY: result = OnNotify(reinterpret_cast<NMHDR*>(lParam)); break;
     case WM_COMMAND:
-        result = OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        result = OnCommand(window, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         break;
     case WM_HSCROLL:
         result = OnHScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));

@@ -8,7 +8,6 @@
 #include "mixer/lock_enforcement.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
-#include "ui/tray_icon.h"
 
 namespace {
 
@@ -73,7 +72,6 @@ void RegisterMuteHotkey() {
             DiagEndLine();
         }
     }
-    RefreshTrayState();
 }
 
 void UnregisterMuteHotkey() {
@@ -101,11 +99,4 @@ void ToggleHeldMute() {
         if (device == shown)
             ShowPageMuted(mute ? 1 : 0);
     }
-    RefreshTrayState();
-}
-
-MessageResult OnHotKey(WPARAM id) {
-    if (id == MUTE_HOTKEY_ID)
-        ToggleHeldMute();
-    return PASS_ON;
 }

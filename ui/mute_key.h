@@ -1,11 +1,11 @@
 // The mute key: a system-wide hotkey, and the tray menu's "Mute Held
-// Devices", that mute or unmute every mute lock together.
+// Devices", that mute or unmute every mute lock together. The tray is left
+// to the callers: they bring it up to date after a registration or a toggle.
 #pragma once
 
 #include <windows.h>
 
 #include "core/device_lock.h"
-#include "ui/message_result.h"
 
 // The hotkey's ID among the main window's hotkeys.
 const int MUTE_HOTKEY_ID = 1;
@@ -28,8 +28,8 @@ const int HOTKEY_FAILURE_LINE_SIZE = 96;
 void FormatHotkeyFailure(const char* keyName, DWORD error, char line[HOTKEY_FAILURE_LINE_SIZE]);
 
 // Registers programSettings.muteHotkey for the main window, after dropping
-// the key registered before. No key (0) registers nothing. A failure writes
-// its line once and leaves the mute key unregistered.
+// the key registered before. No key (0) registers nothing. Each failed
+// registration writes its line and leaves the mute key unregistered.
 void RegisterMuteHotkey();
 // Drops the registration, so that the key reaches the window that has the
 // focus (its own window, where it is typed); RegisterMuteHotkey takes it back.
@@ -39,8 +39,5 @@ bool MuteHotkeyInUse();
 
 // The key or the menu item: every active mute lock gets the held state that
 // MuteKeyMutes gives, written at once to its device and read back; the page
-// follows the held state, the tray what the devices read.
+// follows the held state.
 void ToggleHeldMute();
-
-// WM_HOTKEY with its ID.
-MessageResult OnHotKey(WPARAM id);

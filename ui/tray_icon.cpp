@@ -8,7 +8,6 @@
 #include "core/version.h"
 #include "mixer/lock_rules.h"
 #include "ui/controls.h"
-#include "ui/hotkey_dialog.h"
 #include "ui/lock_tabs.h"
 #include "ui/mute_indicator.h"
 #include "ui/mute_key.h"
@@ -303,8 +302,6 @@ void OnMenuCommand(UINT command) {
         // The default handling destroys the window, which ends the program.
         SendMessageA(mainWindow, WM_CLOSE, 0, 0);
         break;
-    case IDM_MUTEHELD: ToggleHeldMute(); break;
-    case IDM_MUTEHOTKEY: ChooseMuteHotkey(mainWindow); break;
     case IDM_NOTIFY:
         programSettings.notify = !programSettings.notify;
         programSettings.notifyChanged = true;

@@ -481,6 +481,7 @@ TEST_F(Glance, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo) {
     ASSERT_TRUE(RegisterHotKey(other, 7, MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
     CapturedOutput output;
     RegisterMuteHotkey();
+    RefreshTrayState();
     EXPECT_TRUE(MuteHotkeyInUse());
     EXPECT_EQ(output.Text(), "Mute hotkey in use by another program\r\n");
     EXPECT_EQ(MenuText(IDM_MUTEHOTKEY), "Mute Hotkey... (in use)");
@@ -489,6 +490,7 @@ TEST_F(Glance, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo) {
     UnregisterHotKey(other, 7);
     DestroyWindow(other);
     RegisterMuteHotkey();
+    RefreshTrayState();
     EXPECT_FALSE(MuteHotkeyInUse());
     EXPECT_EQ(MenuText(IDM_MUTEHOTKEY), "Mute Hotkey...");
     EXPECT_EQ(output.Text(), "Mute hotkey in use by another program\r\n");
@@ -498,6 +500,7 @@ TEST_F(Glance, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo) {
     // No key registers nothing and reports nothing.
     programSettings.muteHotkey = 0;
     RegisterMuteHotkey();
+    RefreshTrayState();
     EXPECT_FALSE(MuteHotkeyInUse());
     EXPECT_TRUE(RegisterHotKey(nullptr, 9, MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
     UnregisterHotKey(nullptr, 9);
