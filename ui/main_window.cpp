@@ -17,6 +17,7 @@
 #include "ui/mute_key.h"
 #include "ui/new_lock_dialog.h"
 #include "ui/script_commands.h"
+#include "ui/talk_key.h"
 #include "ui/timers.h"
 #include "ui/top_level_window.h"
 #include "ui/tray_icon.h"
@@ -161,11 +162,11 @@ MessageResult OnNotify(const NMHDR* header) {
 void OnChooseMuteHotkey(HWND window) {
     if (BringMuteHotkeyWindowForward())
         return;
-    UnregisterMuteHotkey();
+    UnregisterMuteKeys();
     ChooseMuteHotkey(window);
     if (!IsWindow(window))
         return;
-    RegisterMuteHotkey();
+    RegisterMuteKeys();
     RefreshTrayState();
 }
 
@@ -237,10 +238,12 @@ MessageResult OnEndSession(bool ending) {
     return PASS_ON;
 }
 
-// The mute key pressed anywhere.
+// The mute key or the talk key pressed anywhere.
 MessageResult OnHotKey(WPARAM id) {
     if (id == MUTE_HOTKEY_ID) {
         ToggleHeldMute();
+        RefreshTrayState();
+    } else if (id == TALK_HOTKEY_ID && OnTalkKeyDown()) {
         RefreshTrayState();
     }
     return PASS_ON;

@@ -103,7 +103,8 @@ void RefreshMenu(bool muted) {
     CheckMenuItem(trayIcon.menu, IDM_INDICATOR,
                   MF_BYCOMMAND | (programSettings.indicator ? MF_CHECKED : MF_UNCHECKED));
     ModifyMenuA(trayIcon.menu, IDM_MUTEHOTKEY, MF_BYCOMMAND | MF_STRING, IDM_MUTEHOTKEY,
-                MuteHotkeyInUse() ? MUTE_HOTKEY_IN_USE_ITEM : MUTE_HOTKEY_ITEM);
+                MuteHotkeyInUse() || TalkHotkeyInUse() ? MUTE_HOTKEY_IN_USE_ITEM
+                                                       : MUTE_HOTKEY_ITEM);
 }
 
 // The tip and the icon for the locks as they are now, into the record.

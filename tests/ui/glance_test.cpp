@@ -480,7 +480,7 @@ TEST_F(Glance, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo) {
         CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_TRUE(RegisterHotKey(other, 7, MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
     CapturedOutput output;
-    RegisterMuteHotkey();
+    RegisterMuteKeys();
     RefreshTrayState();
     EXPECT_TRUE(MuteHotkeyInUse());
     EXPECT_EQ(output.Text(), "Mute hotkey in use by another program\r\n");
@@ -489,7 +489,7 @@ TEST_F(Glance, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo) {
     // Free again, the next registration takes it, and the menu says so.
     UnregisterHotKey(other, 7);
     DestroyWindow(other);
-    RegisterMuteHotkey();
+    RegisterMuteKeys();
     RefreshTrayState();
     EXPECT_FALSE(MuteHotkeyInUse());
     EXPECT_EQ(MenuText(IDM_MUTEHOTKEY), "Mute Hotkey...");
@@ -499,7 +499,7 @@ TEST_F(Glance, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo) {
 
     // No key registers nothing and reports nothing.
     programSettings.muteHotkey = 0;
-    RegisterMuteHotkey();
+    RegisterMuteKeys();
     RefreshTrayState();
     EXPECT_FALSE(MuteHotkeyInUse());
     EXPECT_TRUE(RegisterHotKey(nullptr, 9, MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));

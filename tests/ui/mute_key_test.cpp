@@ -41,7 +41,7 @@ TEST(MuteKeyRules, OnlyAKeyAnotherProgramHoldsIsToldAsInUseAnyOtherFailureByItsE
 }
 
 TEST(MuteKeyRegistration, OnAWindowThatIsGoneItSaysSoAndNotThatTheKeyIsInUse) {
-    programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false, false, false};
+    programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false, false, false, 0, false};
     HWND gone =
         CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(gone, nullptr);
@@ -49,7 +49,7 @@ TEST(MuteKeyRegistration, OnAWindowThatIsGoneItSaysSoAndNotThatTheKeyIsInUse) {
     HWND kept = mainWindow;
     mainWindow = gone;
     CapturedOutput output;
-    RegisterMuteHotkey();
+    RegisterMuteKeys();
     mainWindow = kept;
     EXPECT_EQ(output.Text(), "Mute hotkey not registered: error 1400\r\n");
     EXPECT_FALSE(MuteHotkeyInUse());
