@@ -9,7 +9,9 @@
 #include "config/program_settings.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
+#include "mixer/lock_enforcement.h"
 #include "sim/sim_mixer.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/tray_calls.h"
 #include "ui/controls.h"
@@ -18,6 +20,20 @@
 #include "ui/tray_icon.h"
 
 namespace {
+
+// GetAsyncKeyState as the program calls it, answered by the test: the key
+// asked for, how often, and whether it is down.
+struct {
+    int calls;
+    int lastKey;
+    bool down;
+} keyboard = {};
+
+SHORT WINAPI AnsweredKeyState(int key) {
+    ++keyboard.calls;
+    keyboard.lastKey = key;
+    return keyboard.down ? static_cast<SHORT>(0x8000) : 0;
+}
 
 TEST(TalkKey, UnmutesOnlyWhatIsHeldMutedAndMutesAgainOnlyWhatItUnmuted) {
     struct Case {
@@ -135,6 +151,36 @@ TEST_F(TalkKeyWindow, HeldUnmutedThePressDoesNothingAndNoLaterPollMutes) {
     RunLoopFor(50);
     EXPECT_TRUE(BothUnmuted());
     EXPECT_FALSE(Ticked());
+}
+
+TEST_F(TalkKeyWindow, TheKeyIsReadOnlyWhileItIsDownAtThePollsPace) {
+    void** slot = FindImportSlot("user32.dll", "GetAsyncKeyState");
+    ASSERT_NE(slot, nullptr);
+    void* real = *slot;
+    WriteSlot(slot, reinterpret_cast<void*>(AnsweredKeyState));
+    keyboard = {};
+    // Up: the polls that hold the mute locks read no key.
+    RunLoopFor(200);
+    int whileUp = keyboard.calls;
+    keyboard.down = true;
+    SendMessageA(mainWindow, WM_HOTKEY, TALK_HOTKEY_ID, 0);
+    RunLoopFor(200);
+    int whileDown = keyboard.calls;
+    bool unmutedWhileDown = BothUnmuted();
+    keyboard.down = false;
+    RunLoopFor(50);
+    int atRelease = keyboard.calls;
+    RunLoopFor(200);
+    WriteSlot(slot, real);
+    EXPECT_EQ(whileUp, 0);
+    // About one read a poll, with room for a slow host.
+    const int POLLS = 200 / static_cast<int>(MUTE_POLL_PACE_MS);
+    EXPECT_GE(whileDown, POLLS / 3);
+    EXPECT_LE(whileDown, POLLS + 2);
+    EXPECT_EQ(keyboard.lastKey, VK_F24) << "the key itself";
+    EXPECT_TRUE(unmutedWhileDown);
+    EXPECT_TRUE(BothMuted()) << "let go";
+    EXPECT_EQ(keyboard.calls, atRelease) << "read again once it was seen up";
 }
 
 } // namespace
