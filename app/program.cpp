@@ -13,6 +13,7 @@
 #include "ui/main_window.h"
 #include "ui/mute_key.h"
 #include "ui/new_lock_dialog.h"
+#include "ui/talk_key.h"
 #include "ui/timers.h"
 #include "ui/tray_icon.h"
 
@@ -58,6 +59,9 @@ DWORD PollWhenDue() {
         mutePoll.polling = true;
         if (PollMuteLocks())
             LookForGoneDevice();
+        // The talk key's release, read only while it is down.
+        if (PollTalkKey())
+            RefreshTrayState();
         mutePoll.polling = false;
     }
     RecordPass(mutePoll.schedule, locks, due, now, pace);
@@ -129,10 +133,10 @@ StartResult StartProgram(const char* arguments) {
         if (!OpenMainWindow())
             return START_FAILED;
     }
-    // The key read from the file, or the default one, from the window's
-    // creation: it works while a box of the load is up.
+    // The keys read from the file, or the default ones, from the window's
+    // creation: they work while a box of the load is up.
     LoadProgramSettings();
-    RegisterMuteHotkey();
+    RegisterMuteKeys();
     // Started in the tray (at sign-in), the window stays hidden as if
     // minimised there; the icon and the locks work as always, and a lock
     // whose device is not connected yet waits for it without a box.

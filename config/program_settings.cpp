@@ -4,7 +4,8 @@
 
 #include "core/diag.h"
 
-ProgramSettings programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false, false, false};
+ProgramSettings programSettings = {
+    DEFAULT_MUTE_HOTKEY, false, false, false, false, false, 0, false};
 
 namespace {
 
@@ -12,6 +13,7 @@ const wchar_t DEFAULT_SECTION[] = L"default";
 const wchar_t MUTE_HOTKEY_KEY_NAME[] = L"muteHotkey";
 const wchar_t NOTIFY_KEY_NAME[] = L"notify";
 const wchar_t INDICATOR_KEY_NAME[] = L"indicator";
+const wchar_t TALK_HOTKEY_KEY_NAME[] = L"talkHotkey";
 const int VALUE_SIZE = 16;
 const DWORD MAX_HOTKEY = 0xFFFF;
 const int DECIMAL_BASE = 10;
@@ -21,6 +23,12 @@ const int BOOL_BUFFER_SIZE = 5;
 // "muteHotkey=65535 in config.ini has neither ...": the longest key name and
 // value with the text.
 const int IGNORED_KEY_LINE_SIZE = 128;
+
+void WriteHotkey(const wchar_t* path, const wchar_t* keyName, WORD key) {
+    wchar_t text[VALUE_SIZE];
+    wsprintfW(text, L"%u", key);
+    WritePrivateProfileStringW(DEFAULT_SECTION, keyName, text, path);
+}
 
 } // namespace
 
@@ -57,8 +65,8 @@ WORD ReadHotkey(const wchar_t* path, const wchar_t* keyName, WORD defaultKey) {
     if (HotkeyIsAllowed(key))
         return key;
     char line[IGNORED_KEY_LINE_SIZE];
-    wsprintfA(line, "%ls=%u in config.ini has neither Ctrl nor Alt: the default key is used",
-              keyName, key);
+    wsprintfA(line, "%ls=%u in config.ini has neither Ctrl nor Alt: %s", keyName, key,
+              defaultKey ? "the default key is used" : "no key is used");
     DiagText(line);
     DiagEndLine();
     return defaultKey;
@@ -67,6 +75,7 @@ WORD ReadHotkey(const wchar_t* path, const wchar_t* keyName, WORD defaultKey) {
 void ReadProgramSettings(const wchar_t* path) {
     wchar_t value[VALUE_SIZE];
     programSettings.muteHotkey = ReadHotkey(path, MUTE_HOTKEY_KEY_NAME, DEFAULT_MUTE_HOTKEY);
+    programSettings.talkHotkey = ReadHotkey(path, TALK_HOTKEY_KEY_NAME, 0);
     GetPrivateProfileStringW(DEFAULT_SECTION, NOTIFY_KEY_NAME, L"", value, BOOL_BUFFER_SIZE, path);
     programSettings.notify = lstrcmpiW(value, L"true") == 0;
     GetPrivateProfileStringW(DEFAULT_SECTION, INDICATOR_KEY_NAME, L"", value, BOOL_BUFFER_SIZE,
@@ -75,14 +84,14 @@ void ReadProgramSettings(const wchar_t* path) {
     programSettings.muteHotkeyChanged = false;
     programSettings.notifyChanged = false;
     programSettings.indicatorChanged = false;
+    programSettings.talkHotkeyChanged = false;
 }
 
 void WriteProgramSettings(const wchar_t* path) {
-    if (programSettings.muteHotkeyChanged) {
-        wchar_t text[VALUE_SIZE];
-        wsprintfW(text, L"%u", programSettings.muteHotkey);
-        WritePrivateProfileStringW(DEFAULT_SECTION, MUTE_HOTKEY_KEY_NAME, text, path);
-    }
+    if (programSettings.muteHotkeyChanged)
+        WriteHotkey(path, MUTE_HOTKEY_KEY_NAME, programSettings.muteHotkey);
+    if (programSettings.talkHotkeyChanged)
+        WriteHotkey(path, TALK_HOTKEY_KEY_NAME, programSettings.talkHotkey);
     // Off is the key's absence.
     if (programSettings.notifyChanged)
         WritePrivateProfileStringW(DEFAULT_SECTION, NOTIFY_KEY_NAME,

@@ -1,5 +1,6 @@
 // The program's own settings in section "default" of config.ini, beside the
-// lock count: the mute key, the balloon and the mute indicator. Each is
+// lock count: the mute key, the balloon, the mute indicator and the talk
+// key. Each is
 // written only once the user has changed it, so that a file of a user who
 // never did stays as it was made.
 #pragma once
@@ -29,13 +30,15 @@ struct ProgramSettings {
     bool notifyChanged;
     bool indicator; // the mute indicator on screen
     bool indicatorChanged;
+    WORD talkHotkey; // held down, the held-muted devices are held unmuted; 0 is none
+    bool talkHotkeyChanged;
 };
 extern ProgramSettings programSettings;
 
 // Reads the settings; a missing or unreadable key gives its default.
 void ReadProgramSettings(const wchar_t* path);
-// Writes what the user changed: muteHotkey as a number, notify and
-// indicator as "true" while on and not at all while off.
+// Writes what the user changed: muteHotkey and talkHotkey as numbers,
+// notify and indicator as "true" while on and not at all while off.
 void WriteProgramSettings(const wchar_t* path);
 
 // A key's value as written: a decimal number from 0 to 65535; false for
@@ -46,5 +49,5 @@ WORD ParseMuteHotkey(const wchar_t* text);
 
 // A key as the file holds it under keyName, with the value's rules above; a
 // key that HotkeyIsAllowed refuses counts as not set and gives the default
-// too, with one line that says so.
+// too (for a key without one, none), with one line that says so.
 WORD ReadHotkey(const wchar_t* path, const wchar_t* keyName, WORD defaultKey);

@@ -6,7 +6,6 @@
 #include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "res/resource_ids.h"
-#include "ui/mute_key.h"
 
 namespace {
 
@@ -15,18 +14,25 @@ namespace {
 const char KEY_NEEDS_CTRL_OR_ALT_TEXT[] =
     "Choose a key with Ctrl or Alt, or both: a key without them would be taken from every "
     "program.";
+// What OK says of the same key in both boxes.
+const char KEYS_MUST_DIFFER_TEXT[] =
+    "Choose two different keys: one key cannot both mute and be held to talk.";
 // A key typed without Ctrl and Alt (alone, or with Shift alone) gets both,
 // as common programs' key boxes do.
 const WPARAM KEYS_WITHOUT_CTRL_OR_ALT = HKCOMB_NONE | HKCOMB_S;
 const WORD FALLBACK_MODIFIERS = HOTKEYF_CONTROL | HOTKEYF_ALT;
 
+// The window's two boxes.
+const int KEY_BOXES[] = {IDC_MUTE_HOTKEY, IDC_TALK_HOTKEY};
+
 struct {
-    HWND window; // while it is open
-    WORD chosen; // the control's key when OK was pressed
+    HWND window;     // while it is open
+    WORD chosenMute; // the boxes' keys when OK was pressed
+    WORD chosenTalk;
 } hotkeyDialog = {};
 
-WORD ControlHotkey(HWND dialog) {
-    return LOWORD(SendDlgItemMessageA(dialog, IDC_MUTE_HOTKEY, HKM_GETHOTKEY, 0, 0));
+WORD ControlHotkey(HWND dialog, int box) {
+    return LOWORD(SendDlgItemMessageA(dialog, box, HKM_GETHOTKEY, 0, 0));
 }
 
 // The rules HotkeyIsAllowed checks, in the box as the user types.
@@ -37,24 +43,34 @@ void SetKeyRules(HWND control) {
 
 INT_PTR OnInitDialog(HWND dialog) {
     hotkeyDialog.window = dialog;
-    HWND control = GetDlgItem(dialog, IDC_MUTE_HOTKEY);
-    SetKeyRules(control);
-    SendMessageA(control, HKM_SETHOTKEY, programSettings.muteHotkey, 0);
-    // The focus is given to the hotkey control, the first tab stop.
+    for (int box : KEY_BOXES)
+        SetKeyRules(GetDlgItem(dialog, box));
+    SendDlgItemMessageA(dialog, IDC_MUTE_HOTKEY, HKM_SETHOTKEY, programSettings.muteHotkey, 0);
+    SendDlgItemMessageA(dialog, IDC_TALK_HOTKEY, HKM_SETHOTKEY, programSettings.talkHotkey, 0);
+    // The focus is given to the mute key's box, the first tab stop.
     return TRUE;
 }
 
-// A key put into the box otherwise than by typing may still lack Ctrl and
-// Alt: it is not taken, and the window stays open for another.
+// A box over the window, which stays open with the focus in `box`.
+INT_PTR RefuseKeys(HWND dialog, const char* text, int box) {
+    PollingMessageBox(dialog, text, MUTE_HOTKEY_CAPTION, MB_OK | MB_ICONWARNING);
+    SetFocus(GetDlgItem(dialog, box));
+    return TRUE;
+}
+
+// A key put into a box otherwise than by typing may still lack Ctrl and
+// Alt, and both boxes may hold the same key: they are not taken, and the
+// window stays open for others.
 INT_PTR OnOk(HWND dialog) {
-    WORD key = ControlHotkey(dialog);
-    if (!HotkeyIsAllowed(key)) {
-        PollingMessageBox(dialog, KEY_NEEDS_CTRL_OR_ALT_TEXT, MUTE_HOTKEY_CAPTION,
-                          MB_OK | MB_ICONWARNING);
-        SetFocus(GetDlgItem(dialog, IDC_MUTE_HOTKEY));
-        return TRUE;
-    }
-    hotkeyDialog.chosen = key;
+    for (int box : KEY_BOXES)
+        if (!HotkeyIsAllowed(ControlHotkey(dialog, box)))
+            return RefuseKeys(dialog, KEY_NEEDS_CTRL_OR_ALT_TEXT, box);
+    WORD mute = ControlHotkey(dialog, IDC_MUTE_HOTKEY);
+    WORD talk = ControlHotkey(dialog, IDC_TALK_HOTKEY);
+    if (mute != 0 && mute == talk)
+        return RefuseKeys(dialog, KEYS_MUST_DIFFER_TEXT, IDC_TALK_HOTKEY);
+    hotkeyDialog.chosenMute = mute;
+    hotkeyDialog.chosenTalk = talk;
     EndDialog(dialog, IDOK);
     return TRUE;
 }
@@ -77,26 +93,29 @@ INT_PTR CALLBACK HotkeyDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 
 } // namespace
 
-void ChooseMuteHotkey(HWND owner) {
-    // Asked for again while it is open (from the tray menu): to the front.
-    if (hotkeyDialog.window) {
-        SetForegroundWindow(hotkeyDialog.window);
-        return;
-    }
-    // Registered, the key would never reach the box: typed there, it would
-    // toggle the mute instead.
-    UnregisterMuteHotkey();
+bool ChooseMuteHotkey(HWND owner) {
     EnterModalLoop();
     INT_PTR answer =
         DialogBoxParamA(moduleHandle, MUTE_HOTKEY_DIALOG_NAME, owner, HotkeyDialogProc, 0);
     LeaveModalLoop();
     hotkeyDialog.window = nullptr;
-    if (answer == IDOK && hotkeyDialog.chosen != programSettings.muteHotkey) {
-        programSettings.muteHotkey = hotkeyDialog.chosen;
-        programSettings.muteHotkeyChanged = true;
+    if (answer != IDOK)
+        return false;
+    bool changed = false;
+    if (hotkeyDialog.chosenMute != programSettings.muteHotkey) {
+        programSettings.muteHotkey = hotkeyDialog.chosenMute;
+        programSettings.muteHotkeyChanged = changed = true;
     }
-    // The chosen key, or the old one. Not for a main window closed while the
-    // window was open: the program is ending, and a key needs a window.
-    if (IsWindow(mainWindow))
-        RegisterMuteHotkey();
+    if (hotkeyDialog.chosenTalk != programSettings.talkHotkey) {
+        programSettings.talkHotkey = hotkeyDialog.chosenTalk;
+        programSettings.talkHotkeyChanged = changed = true;
+    }
+    return changed;
+}
+
+bool BringMuteHotkeyWindowForward() {
+    if (!hotkeyDialog.window)
+        return false;
+    SetForegroundWindow(hotkeyDialog.window);
+    return true;
 }

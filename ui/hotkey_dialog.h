@@ -1,12 +1,17 @@
-// The "Mute Hotkey" window: the standard hotkey control with OK and Cancel.
+// The "Mute Hotkey" window: two standard hotkey controls, the mute key's
+// and the talk key's ("Hold to talk"), with OK and Cancel.
 #pragma once
 
 #include <windows.h>
 
-// Shows the window with the mute key as it is set, and waits for OK or
-// Cancel; asked for again while it is open, it comes to the front. While
-// it is open the key is not registered, so that typed in the box it reaches
-// the box. OK takes the control's key (none turns the key off) and saves it
-// as changed when it differs; either way the key, chosen or kept, is
-// registered again as the window closes. The mute poll keeps running.
-void ChooseMuteHotkey(HWND owner);
+// Shows the window with the keys as they are set, and waits for OK or
+// Cancel. OK takes the boxes' keys (none turns a key off) and saves each as
+// changed when it differs. Whether a key changed. The caller lets the keys
+// go before (typed in a box a key must reach the box, not act) and
+// registers the keys, chosen or kept, once it returns. The mute poll keeps
+// running.
+bool ChooseMuteHotkey(HWND owner);
+
+// Asked for again while it is open (from the tray menu): the window comes to
+// the front. Whether it was open.
+bool BringMuteHotkeyWindowForward();

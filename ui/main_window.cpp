@@ -8,6 +8,7 @@
 #include "ui/control_table.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
+#include "ui/hotkey_dialog.h"
 #include "ui/lock_notice.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
@@ -16,6 +17,7 @@
 #include "ui/mute_key.h"
 #include "ui/new_lock_dialog.h"
 #include "ui/script_commands.h"
+#include "ui/talk_key.h"
 #include "ui/timers.h"
 #include "ui/top_level_window.h"
 #include "ui/tray_icon.h"
@@ -153,10 +155,38 @@ MessageResult OnNotify(const NMHDR* header) {
     return PASS_ON;
 }
 
+// "Mute Hotkey...": the key is let go while its window is open, and the one
+// chosen, or the old one, registered again as it closes. Not for a main
+// window closed while the window was open: the program is ending, and a key
+// needs a window.
+void OnChooseMuteHotkey(HWND window) {
+    if (BringMuteHotkeyWindowForward())
+        return;
+    UnregisterMuteKeys();
+    ChooseMuteHotkey(window);
+    if (!IsWindow(window))
+        return;
+    RegisterMuteKeys();
+    RefreshTrayState();
+}
+
+// The mute key's menu commands are carried out here, as the controls'
+// clicks are; the tray menu's others by the tray.
+void OnTrayMenuCommand(HWND window, UINT command) {
+    switch (command) {
+    case IDM_MUTEHELD:
+        ToggleHeldMute();
+        RefreshTrayState();
+        break;
+    case IDM_MUTEHOTKEY: OnChooseMuteHotkey(window); break;
+    default: OnMenuCommand(command); break;
+    }
+}
+
 // A menu command has no control; of the controls, only clicks count.
-MessageResult OnCommand(int id, int code, HWND control) {
+MessageResult OnCommand(HWND window, int id, int code, HWND control) {
     if (!control) {
-        OnMenuCommand(id);
+        OnTrayMenuCommand(window, id);
         return PASS_ON;
     }
     if (code != BN_CLICKED)
@@ -205,6 +235,17 @@ MessageResult OnAddLock(HWND window, LPARAM device) {
 MessageResult OnEndSession(bool ending) {
     if (ending && ConfigLoaded())
         SaveConfig();
+    return PASS_ON;
+}
+
+// The mute key or the talk key pressed anywhere.
+MessageResult OnHotKey(WPARAM id) {
+    if (id == MUTE_HOTKEY_ID) {
+        ToggleHeldMute();
+        RefreshTrayState();
+    } else if (id == TALK_HOTKEY_ID && OnTalkKeyDown()) {
+        RefreshTrayState();
+    }
     return PASS_ON;
 }
 
@@ -264,7 +305,7 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_NOTIFY: result = OnNotify(reinterpret_cast<NMHDR*>(lParam)); break;
     case WM_COMMAND:
-        result = OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
+        result = OnCommand(window, LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));
         break;
     case WM_HSCROLL:
         result = OnHScroll(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam));

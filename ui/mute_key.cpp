@@ -8,17 +8,45 @@
 #include "mixer/lock_enforcement.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
-#include "ui/tray_icon.h"
 
 namespace {
 
-// The mute key's name in its diagnostic lines.
+// The keys' names in their diagnostic lines.
 const char MUTE_HOTKEY_NAME[] = "Mute hotkey";
+const char TALK_HOTKEY_NAME[] = "Talk hotkey";
 
-struct {
+struct KeyRegistration {
     bool registered;
     bool inUse;
-} muteKey = {};
+};
+
+struct {
+    KeyRegistration mute;
+    KeyRegistration talk;
+} muteKeys = {};
+
+void RegisterKey(KeyRegistration& registration, int id, WORD key, const char* keyName) {
+    registration.inUse = false;
+    if (key == 0)
+        return;
+    registration.registered =
+        RegisterHotKey(mainWindow, id, HotkeyModifiers(HIBYTE(key)), LOBYTE(key)) != FALSE;
+    if (registration.registered)
+        return;
+    DWORD error = GetLastError();
+    registration.inUse = HotkeyTakenByAnother(error);
+    char line[HOTKEY_FAILURE_LINE_SIZE];
+    FormatHotkeyFailure(keyName, error, line);
+    DiagText(line);
+    DiagEndLine();
+}
+
+void UnregisterKey(KeyRegistration& registration, int id) {
+    // It fails only for a window that is gone, and the key went with it.
+    if (registration.registered)
+        UnregisterHotKey(mainWindow, id);
+    registration.registered = false;
+}
 
 bool IsMuteLocked(const DeviceLock& lock) {
     return (lock.flags & (LOCK_ACTIVE | LOCK_MUTE)) == (LOCK_ACTIVE | LOCK_MUTE);
@@ -30,6 +58,13 @@ bool MuteKeyMutes(const DeviceLock* table, int count) {
     for (int i = 0; i < count; ++i)
         if (IsMuteLocked(table[i]) && table[i].lockedMute == 0)
             return true;
+    return false;
+}
+
+bool MuteLocksHeldMuted(const DeviceLock* table, int count) {
+    for (int i = 0; i < count; ++i)
+        if (IsMuteLocked(table[i]))
+            return !MuteKeyMutes(table, count);
     return false;
 }
 
@@ -56,39 +91,26 @@ void FormatHotkeyFailure(const char* keyName, DWORD error, char line[HOTKEY_FAIL
         wsprintfA(line, "%s not registered: error %lu", keyName, error);
 }
 
-void RegisterMuteHotkey() {
-    UnregisterMuteHotkey();
-    muteKey.inUse = false;
-    WORD hotkey = programSettings.muteHotkey;
-    if (hotkey != 0) {
-        muteKey.registered =
-            RegisterHotKey(mainWindow, MUTE_HOTKEY_ID, HotkeyModifiers(HIBYTE(hotkey)),
-                           LOBYTE(hotkey)) != FALSE;
-        if (!muteKey.registered) {
-            DWORD error = GetLastError();
-            muteKey.inUse = HotkeyTakenByAnother(error);
-            char line[HOTKEY_FAILURE_LINE_SIZE];
-            FormatHotkeyFailure(MUTE_HOTKEY_NAME, error, line);
-            DiagText(line);
-            DiagEndLine();
-        }
-    }
-    RefreshTrayState();
+void RegisterMuteKeys() {
+    UnregisterMuteKeys();
+    RegisterKey(muteKeys.mute, MUTE_HOTKEY_ID, programSettings.muteHotkey, MUTE_HOTKEY_NAME);
+    RegisterKey(muteKeys.talk, TALK_HOTKEY_ID, programSettings.talkHotkey, TALK_HOTKEY_NAME);
 }
 
-void UnregisterMuteHotkey() {
-    // It fails only for a window that is gone, and the key went with it.
-    if (muteKey.registered)
-        UnregisterHotKey(mainWindow, MUTE_HOTKEY_ID);
-    muteKey.registered = false;
+void UnregisterMuteKeys() {
+    UnregisterKey(muteKeys.mute, MUTE_HOTKEY_ID);
+    UnregisterKey(muteKeys.talk, TALK_HOTKEY_ID);
 }
 
 bool MuteHotkeyInUse() {
-    return muteKey.inUse;
+    return muteKeys.mute.inUse;
 }
 
-void ToggleHeldMute() {
-    bool mute = MuteKeyMutes(DeviceLockTable, deviceCount);
+bool TalkHotkeyInUse() {
+    return muteKeys.talk.inUse;
+}
+
+void HoldMuteLocks(bool mute) {
     int shown = SelectedDeviceIndex();
     for (int device = 0; device < deviceCount; ++device) {
         DeviceLock& lock = DeviceLockTable[device];
@@ -101,11 +123,8 @@ void ToggleHeldMute() {
         if (device == shown)
             ShowPageMuted(mute ? 1 : 0);
     }
-    RefreshTrayState();
 }
 
-MessageResult OnHotKey(WPARAM id) {
-    if (id == MUTE_HOTKEY_ID)
-        ToggleHeldMute();
-    return PASS_ON;
+void ToggleHeldMute() {
+    HoldMuteLocks(MuteKeyMutes(DeviceLockTable, deviceCount));
 }

@@ -1,18 +1,23 @@
 // The mute key: a system-wide hotkey, and the tray menu's "Mute Held
-// Devices", that mute or unmute every mute lock together.
+// Devices", that mute or unmute every mute lock together; and the
+// registration of both the program's keys, the mute key and the talk key.
+// The tray is left to the callers: they bring it up to date after a
+// registration or a change of the held mute.
 #pragma once
 
 #include <windows.h>
 
 #include "core/device_lock.h"
-#include "ui/message_result.h"
 
-// The hotkey's ID among the main window's hotkeys.
+// The keys' IDs among the main window's hotkeys.
 const int MUTE_HOTKEY_ID = 1;
+const int TALK_HOTKEY_ID = 2;
 
 // Which way the key turns the locks: true mutes them all, when any active
 // mute lock holds its device unmuted; false unmutes them all.
 bool MuteKeyMutes(const DeviceLock* table, int count);
+// Whether there is an active mute lock and every one is held muted.
+bool MuteLocksHeldMuted(const DeviceLock* table, int count);
 
 // RegisterHotKey's modifiers for a hotkey control's HOTKEYF_ bits.
 UINT HotkeyModifiers(BYTE hotkeyFlags);
@@ -27,20 +32,21 @@ const int HOTKEY_FAILURE_LINE_SIZE = 96;
 // else "<keyName> not registered: error N" with the error in decimal.
 void FormatHotkeyFailure(const char* keyName, DWORD error, char line[HOTKEY_FAILURE_LINE_SIZE]);
 
-// Registers programSettings.muteHotkey for the main window, after dropping
-// the key registered before. No key (0) registers nothing. A failure writes
-// its line once and leaves the mute key unregistered.
-void RegisterMuteHotkey();
-// Drops the registration, so that the key reaches the window that has the
-// focus (its own window, where it is typed); RegisterMuteHotkey takes it back.
-void UnregisterMuteHotkey();
-// Whether the last registration failed because another program holds the key.
+// Registers programSettings.muteHotkey and talkHotkey for the main window,
+// after dropping the keys registered before. No key (0) registers nothing.
+// Each failed registration writes its line and leaves its key unregistered.
+void RegisterMuteKeys();
+// Drops the registrations, so that the keys reach the window that has the
+// focus (their own window, where they are typed); RegisterMuteKeys takes
+// them back.
+void UnregisterMuteKeys();
+// Whether the last registration of each key failed because another program
+// holds it.
 bool MuteHotkeyInUse();
+bool TalkHotkeyInUse();
 
-// The key or the menu item: every active mute lock gets the held state that
-// MuteKeyMutes gives, written at once to its device and read back; the page
-// follows the held state, the tray what the devices read.
+// Every active mute lock gets this held state, written at once to its device
+// and read back; the page follows the held state.
+void HoldMuteLocks(bool mute);
+// The key or the menu item: HoldMuteLocks with the state MuteKeyMutes gives.
 void ToggleHeldMute();
-
-// WM_HOTKEY with its ID.
-MessageResult OnHotKey(WPARAM id);

@@ -3,6 +3,7 @@
 #include "ui/held_mute.h"
 #include "ui/mute_answer.h"
 #include "ui/mute_key.h"
+#include "ui/tray_icon.h"
 
 namespace {
 
@@ -34,7 +35,10 @@ MessageResult OnCopyData(const COPYDATASTRUCT* data) {
     case NO_SCRIPT_COMMAND: return ANSWER_ZERO;
     case SCRIPT_MUTE: SetHeldMute(true); break;
     case SCRIPT_UNMUTE: SetHeldMute(false); break;
-    case SCRIPT_TOGGLE: ToggleHeldMute(); break;
+    case SCRIPT_TOGGLE:
+        ToggleHeldMute();
+        RefreshTrayState();
+        break;
     default: break;
     }
     return AnswerWith(AnswerFor(StatusOf(CurrentMuteAnswer())));

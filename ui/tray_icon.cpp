@@ -8,7 +8,6 @@
 #include "core/version.h"
 #include "mixer/lock_rules.h"
 #include "ui/controls.h"
-#include "ui/hotkey_dialog.h"
 #include "ui/lock_tabs.h"
 #include "ui/mute_indicator.h"
 #include "ui/mute_key.h"
@@ -104,7 +103,8 @@ void RefreshMenu(bool muted) {
     CheckMenuItem(trayIcon.menu, IDM_INDICATOR,
                   MF_BYCOMMAND | (programSettings.indicator ? MF_CHECKED : MF_UNCHECKED));
     ModifyMenuA(trayIcon.menu, IDM_MUTEHOTKEY, MF_BYCOMMAND | MF_STRING, IDM_MUTEHOTKEY,
-                MuteHotkeyInUse() ? MUTE_HOTKEY_IN_USE_ITEM : MUTE_HOTKEY_ITEM);
+                MuteHotkeyInUse() || TalkHotkeyInUse() ? MUTE_HOTKEY_IN_USE_ITEM
+                                                       : MUTE_HOTKEY_ITEM);
 }
 
 // The tip and the icon for the locks as they are now, into the record.
@@ -303,8 +303,6 @@ void OnMenuCommand(UINT command) {
         // The default handling destroys the window, which ends the program.
         SendMessageA(mainWindow, WM_CLOSE, 0, 0);
         break;
-    case IDM_MUTEHELD: ToggleHeldMute(); break;
-    case IDM_MUTEHOTKEY: ChooseMuteHotkey(mainWindow); break;
     case IDM_NOTIFY:
         programSettings.notify = !programSettings.notify;
         programSettings.notifyChanged = true;

@@ -19,9 +19,8 @@ const UINT TRAY_ICON_ID = 1;
 const UINT TRAY_RETRY_MS = 1000;
 const int TRAY_RETRIES = 30;
 
-// Adds the icon, or starts the retries if the shell refuses it.
-// The held locks in the tip and the icon, the mute state in the menu: what
-// the lock table holds now. The shell is told only of what changed.
+// Adds the icon, or starts the retries if the shell refuses it, with the
+// tip, the icon and the menu as RefreshTrayState fills them.
 void AddTrayIcon();
 void RemoveTrayIcon();
 // The shell has restarted (or started after us): the icon must be added again.
@@ -29,8 +28,11 @@ void OnTaskbarCreated();
 // A tick of TRAY_RETRY_TIMER.
 void OnTrayRetryTimer();
 
-// Brings the tip, the icon (the tray's and the window's) and the menu's
-// check marks and texts up to date with the locks.
+// Brings the tip, the icon (the tray's and the window's), the menu's check
+// marks and texts and the mute indicator up to date: the tip's lines with
+// the locks' held values and their devices' answers, the muted icon and the
+// tick with what the mute-locked devices read. The shell is told only of
+// what changed.
 void RefreshTrayState();
 
 // A balloon from the icon, with the product's name as its title.
@@ -51,7 +53,9 @@ void DestroyTrayMenu();
 
 // WM_TRAYICON, with the mouse message over the icon.
 MessageResult OnTrayIcon(HWND window, UINT mouseMessage);
-// WM_COMMAND without a control: a command of the tray menu.
+// WM_COMMAND without a control: a command of the tray menu, but for the
+// mute key's two ("Mute Held Devices", "Mute Hotkey..."), which the main
+// window carries out.
 void OnMenuCommand(UINT command);
 // WM_SYSCOMMAND: minimising hides instead, and is answered 0.
 MessageResult OnSysCommand(HWND window, UINT command);

@@ -699,7 +699,7 @@ TEST_F(ConfigFile, NotifyIsReadBackAtTheLoadAndWrittenOnlyWhileOn) {
         SaveConfigFile(Wide(path_).c_str());
         EXPECT_EQ(ReadFileBytes(path_), write.after);
     }
-    programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false, false, false};
+    programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false, false, false, 0, false};
 }
 
 TEST(ConfigRules, PathBesideTheExecutable) {

@@ -1,5 +1,5 @@
 // The program's own settings in section "default": the keys' rules, how a
-// stored key is read, and the mute indicator's key.
+// stored key is read, the talk key, and the mute indicator's key.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -93,7 +93,7 @@ TEST(ProgramSettings, AStoredKeyWithoutCtrlOrAltCountsAsNotSetWithOneLine) {
         const std::string content =
             "[default]\r\nconfiguredLocks=0\r\n" + (c.stored.empty() ? "" : c.stored + "\r\n");
         ASSERT_TRUE(WriteFileBytes(path, content));
-        programSettings = {0x1234, true, true, true, true, true};
+        programSettings = {0x1234, true, true, true, true, true, 0x1234, true};
         CapturedOutput output;
         ReadProgramSettings(Wide(path).c_str());
         EXPECT_EQ(programSettings.muteHotkey, c.read) << c.stored;
@@ -169,6 +169,51 @@ TEST_F(ProgramSettingsFile, TheIndicatorIsWrittenOnlyWhileOnAndOnlyOnceSwitched)
     std::string off = ReadFileBytes(path_);
     EXPECT_EQ(off.find("indicator"), std::string::npos) << off;
     EXPECT_EQ(off.find("[default]\r\nconfiguredLocks=0\r\n"), 0u) << off;
+}
+
+TEST_F(ProgramSettingsFile, TheTalkKeyIsOffUntilSetThenWrittenAndReadBackAndNeedsCtrlOrAlt) {
+    Read(DEFAULT_CONFIG_TEXT);
+    EXPECT_EQ(programSettings.talkHotkey, 0);
+    Write();
+    EXPECT_EQ(ReadFileBytes(path_), DEFAULT_CONFIG_TEXT) << "never set: nothing written";
+
+    const WORD ctrlAltT = Key(HOTKEYF_CONTROL | HOTKEYF_ALT, 'T');
+    programSettings.talkHotkey = ctrlAltT;
+    programSettings.talkHotkeyChanged = true;
+    Write();
+    std::string set = ReadFileBytes(path_);
+    EXPECT_EQ(set.find("[default]\r\nconfiguredLocks=0\r\ntalkHotkey=" + std::to_string(ctrlAltT) +
+                       "\r\n"),
+              0u)
+        << set;
+    EXPECT_EQ(set.find("muteHotkey"), std::string::npos) << "the mute key was not changed";
+    programSettings = {};
+    Read(set);
+    EXPECT_EQ(programSettings.talkHotkey, ctrlAltT);
+    EXPECT_EQ(programSettings.muteHotkey, DEFAULT_MUTE_HOTKEY);
+    EXPECT_FALSE(programSettings.talkHotkeyChanged);
+
+    struct Case {
+        std::string stored;
+        WORD read;
+        std::string said;
+    } cases[] = {
+        {"talkHotkey=84", 0, // T alone
+         "talkHotkey=84 in config.ini has neither Ctrl nor Alt: no key is used\r\n"},
+        {"talkHotkey=340", 0, // Shift+T
+         "talkHotkey=340 in config.ini has neither Ctrl nor Alt: no key is used\r\n"},
+        {"talkHotkey=596", Key(HOTKEYF_CONTROL, 'T'), ""},
+        {"talkHotkey=T", 0, ""},
+        {"talkHotkey=0", 0, ""},
+    };
+    for (const Case& c : cases) {
+        programSettings.talkHotkey = 0x1234;
+        CapturedOutput output;
+        Read("[default]\r\nconfiguredLocks=0\r\n" + c.stored + "\r\n");
+        EXPECT_EQ(programSettings.talkHotkey, c.read) << c.stored;
+        EXPECT_EQ(programSettings.muteHotkey, DEFAULT_MUTE_HOTKEY) << c.stored;
+        EXPECT_EQ(output.Text(), c.said) << c.stored;
+    }
 }
 
 } // namespace

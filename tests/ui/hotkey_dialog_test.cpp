@@ -1,6 +1,6 @@
 // The "Mute Hotkey" window as the tray menu opens it over the real main
-// window: what its buttons do to the key, the registration and the saved
-// setting; the key typed in its box; its rules; the mute poll meanwhile.
+// window: what its buttons do to the keys, the registrations and the saved
+// settings; the key typed in its boxes; its rules; the mute poll meanwhile.
 // The test's thread sits in the window's modal loop, as the program's does,
 // while a second thread works the window like a user; it cancels whatever
 // is still open at the end, so that no case can hang.
@@ -82,6 +82,11 @@ void PutKey(HWND dialog, WORD key) {
     SendMessageA(HotkeyBox(dialog), HKM_SETHOTKEY, key, 0);
 }
 
+// The talk key's box, "Hold to talk".
+HWND TalkBox(HWND dialog) {
+    return GetDlgItem(dialog, IDC_TALK_HOTKEY);
+}
+
 // A button of the window, pressed as a click does it; posted, so that a box
 // it opens does not hold up this thread.
 void Press(HWND dialog, int button) {
@@ -118,9 +123,9 @@ class HotkeyDialog : public ::testing::Test {
     void SetUp() override {
         SimReset();
         SimAddDevice("Desk Mic");
-        programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false, false, false};
+        programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false, false, false, 0, false};
         ASSERT_NE(StartMainWindow(), nullptr);
-        RegisterMuteHotkey();
+        RegisterMuteKeys();
         char temp[MAX_PATH] = "";
         GetTempPathA(sizeof temp, temp);
         path_ =
@@ -128,7 +133,7 @@ class HotkeyDialog : public ::testing::Test {
         ASSERT_TRUE(WriteFileBytes(path_, DEFAULT_FILE));
     }
     void TearDown() override {
-        UnregisterMuteHotkey();
+        UnregisterMuteKeys();
         if (IsWindow(mainWindow)) {
             EXPECT_TRUE(CloseMainWindow());
         }
@@ -297,6 +302,81 @@ TEST_F(HotkeyDialog, OkOnAKeyWithoutCtrlOrAltSaysWhyAndTheWindowStaysOpen) {
         EXPECT_FALSE(KeyIsFree(DEFAULT_MUTE_HOTKEY)) << key;
         EXPECT_TRUE(KeyIsFree(key)) << key;
         EXPECT_EQ(Saved(), DEFAULT_FILE) << key;
+    }
+}
+
+TEST_F(HotkeyDialog, TheTalkKeyIsTypedInItsOwnBoxFreeWhileOpenRegisteredAndSaved) {
+    const WORD ctrlAltT = Key(CTRL_ALT, 'T');
+    WORD shownAtOpen = 0xFFFF, typedIn = 0;
+    bool focused = false;
+    ASSERT_TRUE(WithWindow([&](HWND dialog) {
+        shownAtOpen = LOWORD(SendMessageA(TalkBox(dialog), HKM_GETHOTKEY, 0, 0));
+        focused = WaitUntil(
+            [&] {
+                SetForegroundWindow(dialog);
+                return GetForegroundWindow() == dialog;
+            },
+            REACT_MS);
+        // Into the second box, as a Tab would move it; then T alone, to which
+        // the box gives Ctrl and Alt.
+        SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(TalkBox(dialog)), TRUE);
+        Type({'T'});
+        WaitUntil([&] { return SendMessageA(TalkBox(dialog), HKM_GETHOTKEY, 0, 0) != 0; },
+                  REACT_MS);
+        typedIn = LOWORD(SendMessageA(TalkBox(dialog), HKM_GETHOTKEY, 0, 0));
+        Press(dialog, IDOK);
+        WaitUntil([&] { return !IsWindow(dialog); }, REACT_MS);
+    }));
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(shownAtOpen, 0) << "off by default";
+    EXPECT_EQ(typedIn, ctrlAltT);
+    EXPECT_EQ(programSettings.talkHotkey, ctrlAltT);
+    EXPECT_EQ(programSettings.muteHotkey, DEFAULT_MUTE_HOTKEY);
+    EXPECT_FALSE(KeyIsFree(ctrlAltT)) << "registered as the window closed";
+    EXPECT_EQ(Saved(),
+              "[default]\r\nconfiguredLocks=0\r\ntalkHotkey=" + std::to_string(ctrlAltT) + "\r\n");
+
+    // Open again: both keys are free while it is open, and back after Cancel.
+    bool talkFree = false, muteFree = false;
+    ASSERT_TRUE(WithWindow([&](HWND dialog) {
+        talkFree = KeyIsFree(ctrlAltT);
+        muteFree = KeyIsFree(DEFAULT_MUTE_HOTKEY);
+        Press(dialog, IDCANCEL);
+        WaitUntil([&] { return !IsWindow(dialog); }, REACT_MS);
+    }));
+    EXPECT_TRUE(talkFree);
+    EXPECT_TRUE(muteFree);
+    EXPECT_FALSE(KeyIsFree(ctrlAltT));
+    EXPECT_FALSE(KeyIsFree(DEFAULT_MUTE_HOTKEY));
+}
+
+TEST_F(HotkeyDialog, OkRefusesATalkKeyWithoutCtrlOrAltAndTheSameKeyInBothBoxes) {
+    struct Case {
+        WORD talk;
+        const char* text;
+    } cases[] = {
+        {Key(HOTKEYF_SHIFT, 'T'), "Choose a key with Ctrl or Alt, or both: a key without them "
+                                  "would be taken from every program."},
+        {DEFAULT_MUTE_HOTKEY,
+         "Choose two different keys: one key cannot both mute and be held to talk."},
+    };
+    for (const Case& c : cases) {
+        SeenBox box;
+        bool stayedOpen = false;
+        ASSERT_TRUE(WithWindow([&](HWND dialog) {
+            SendMessageA(TalkBox(dialog), HKM_SETHOTKEY, c.talk, 0);
+            Press(dialog, IDOK);
+            HWND shown = nullptr;
+            if (WaitUntil([&] { return (shown = OtherBox()) != nullptr; }, REACT_MS))
+                box = AnswerMessageBox(shown);
+            WaitUntil([] { return OtherBox() == nullptr; }, REACT_MS);
+            stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog);
+        }));
+        EXPECT_EQ(box.text, c.text) << c.talk;
+        EXPECT_TRUE(stayedOpen) << c.talk;
+        EXPECT_EQ(programSettings.talkHotkey, 0) << c.talk;
+        EXPECT_FALSE(KeyIsFree(DEFAULT_MUTE_HOTKEY)) << c.talk;
+        EXPECT_EQ(Saved(), DEFAULT_FILE) << c.talk;
     }
 }
 

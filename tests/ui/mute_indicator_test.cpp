@@ -127,7 +127,8 @@ TEST_F(MuteIndicator, SwitchedOffNothingIsMadeAndNoDeviceIsReadForIt) {
 TEST_F(MuteIndicator, ShownOnlyWhileEveryMuteLockedDeviceReadsMuted) {
     programSettings.indicator = true;
     HWND foreground = GetForegroundWindow();
-    ToggleHeldMute();
+    // The mute key, pressed.
+    SendMessageA(mainWindow, WM_HOTKEY, MUTE_HOTKEY_ID, 0);
     ASSERT_NE(Indicator(), nullptr);
     EXPECT_TRUE(Shown());
     EXPECT_EQ(WindowText(Indicator()), "Muted");

@@ -1,14 +1,20 @@
-// The mute key's registration: which failure is told how, by the rule alone
-// and by the real registration.
+// The mute key's rules and registration: which devices a press mutes or
+// unmutes, the modifiers its registration asks for, and which failure is told
+// how, by the rule alone and by the real registration.
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commctrl.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "config/program_settings.h"
+#include "core/device_lock.h"
 #include "core/process_handles.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/lock_record.h"
 #include "ui/mute_key.h"
 
 namespace {
@@ -41,7 +47,7 @@ TEST(MuteKeyRules, OnlyAKeyAnotherProgramHoldsIsToldAsInUseAnyOtherFailureByItsE
 }
 
 TEST(MuteKeyRegistration, OnAWindowThatIsGoneItSaysSoAndNotThatTheKeyIsInUse) {
-    programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false, false, false};
+    programSettings = {DEFAULT_MUTE_HOTKEY, false, false, false, false, false, 0, false};
     HWND gone =
         CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(gone, nullptr);
@@ -49,13 +55,45 @@ TEST(MuteKeyRegistration, OnAWindowThatIsGoneItSaysSoAndNotThatTheKeyIsInUse) {
     HWND kept = mainWindow;
     mainWindow = gone;
     CapturedOutput output;
-    RegisterMuteHotkey();
+    RegisterMuteKeys();
     mainWindow = kept;
     EXPECT_EQ(output.Text(), "Mute hotkey not registered: error 1400\r\n");
     EXPECT_FALSE(MuteHotkeyInUse());
     // Nothing holds the key.
     EXPECT_TRUE(RegisterHotKey(nullptr, 9, MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
     UnregisterHotKey(nullptr, 9);
+}
+
+TEST(MuteKey, MutesAllWhenAnyIsHeldUnmutedElseUnmutesAll) {
+    DeviceLock none = LockRecord("a", LOCK_VOLUME, 0, 0);
+    DeviceLock closed = LockRecord("b", LOCK_MUTE, 0, 0);
+    closed.flags &= ~LOCK_ACTIVE; // a closed tab keeps its flags
+    DeviceLock muted = LockRecord("c", LOCK_MUTE, 0, LOCKED_MUTED);
+    DeviceLock unmuted = LockRecord("d", LOCK_MUTE, 0, 0);
+    DeviceLock waitingUnmuted = LockRecord("e", LOCK_MUTE, 0, 0, false);
+    struct Case {
+        std::vector<DeviceLock> table;
+        bool mutes;
+    } cases[] = {
+        {{}, false},
+        {{none, closed}, false},
+        {{none, muted}, false},
+        {{muted, unmuted}, true},
+        {{muted, closed}, false},
+        {{muted, waitingUnmuted}, true},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        int count = static_cast<int>(c.table.size());
+        EXPECT_EQ(MuteKeyMutes(c.table.data(), count), c.mutes) << i;
+    }
+}
+
+TEST(MuteKey, HotkeyFlagsBecomeRegistrationModifiers) {
+    EXPECT_EQ(HotkeyModifiers(0), static_cast<UINT>(MOD_NOREPEAT));
+    EXPECT_EQ(HotkeyModifiers(HOTKEYF_CONTROL | HOTKEYF_ALT | HOTKEYF_SHIFT | HOTKEYF_EXT),
+              static_cast<UINT>(MOD_NOREPEAT | MOD_CONTROL | MOD_ALT | MOD_SHIFT));
+    EXPECT_EQ(HotkeyModifiers(HOTKEYF_SHIFT), static_cast<UINT>(MOD_NOREPEAT | MOD_SHIFT));
 }
 
 } // namespace

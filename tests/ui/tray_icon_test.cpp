@@ -958,7 +958,8 @@ TEST_F(TrayIconWithLocks, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo)
         CreateWindowExA(0, "Static", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_TRUE(RegisterHotKey(other, 7, MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
     CapturedOutput output;
-    RegisterMuteHotkey();
+    RegisterMuteKeys();
+    RefreshTrayState();
     EXPECT_TRUE(MuteHotkeyInUse());
     EXPECT_EQ(output.Text(), "Mute hotkey in use by another program\r\n");
     EXPECT_EQ(MenuText(IDM_MUTEHOTKEY), "Mute Hotkey... (in use)");
@@ -966,7 +967,8 @@ TEST_F(TrayIconWithLocks, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo)
     // Free again, the next registration takes it, and the menu says so.
     UnregisterHotKey(other, 7);
     DestroyWindow(other);
-    RegisterMuteHotkey();
+    RegisterMuteKeys();
+    RefreshTrayState();
     EXPECT_FALSE(MuteHotkeyInUse());
     EXPECT_EQ(MenuText(IDM_MUTEHOTKEY), "Mute Hotkey...");
     EXPECT_EQ(output.Text(), "Mute hotkey in use by another program\r\n");
@@ -975,7 +977,8 @@ TEST_F(TrayIconWithLocks, AKeyAnotherProgramHoldsIsReportedOnceAndTheMenuSaysSo)
 
     // No key registers nothing and reports nothing.
     programSettings.muteHotkey = 0;
-    RegisterMuteHotkey();
+    RegisterMuteKeys();
+    RefreshTrayState();
     EXPECT_FALSE(MuteHotkeyInUse());
     EXPECT_TRUE(RegisterHotKey(nullptr, 9, MOD_CONTROL | MOD_ALT | MOD_SHIFT, 'M'));
     UnregisterHotKey(nullptr, 9);
