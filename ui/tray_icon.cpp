@@ -49,9 +49,12 @@ const UINT SYSCOMMAND_MASK = 0xFFF0;
 const char CUT_MARK[] = "...";
 const char MUTE_HOTKEY_ITEM[] = "Mute Hotkey...";
 const char MUTE_HOTKEY_IN_USE_ITEM[] = "Mute Hotkey... (in use)";
-// More lock lines than this cannot fit in the tip: each takes at least ten
-// characters.
-const int MAX_TIP_LOCKS = 16;
+// The shortest lock line: a line feed, then ": 0 %" after a device name
+// that the system left empty.
+const int SHORTEST_TIP_LINE = 6;
+// More lock lines than fit in the tip, so that a tip that is full is cut
+// and ends with the cut mark rather than leave locks out unmarked.
+const int MAX_TIP_LOCKS = TRAY_TIP_SIZE / SHORTEST_TIP_LINE + 1;
 
 // "Desk Mic: 60 %, muted", one lock's line: what its device holds, and
 // whether it refuses.
