@@ -25,3 +25,8 @@ std::string ConfigText(const std::vector<LockSettings>& locks, int configuredLoc
 std::string ConfigText(const std::vector<LockSettings>& locks) {
     return ConfigText(locks, static_cast<int>(locks.size()));
 }
+
+std::string WithDefaultLine(const std::string& config, const std::string& line) {
+    size_t end = config.find("\r\n", config.find("configuredLocks=")) + 2;
+    return config.substr(0, end) + line + "\r\n" + config.substr(end);
+}

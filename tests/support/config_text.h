@@ -21,3 +21,6 @@ struct LockSettings {
 std::string ConfigText(const std::vector<LockSettings>& locks, int configuredLocks);
 // The same, counting every lock.
 std::string ConfigText(const std::vector<LockSettings>& locks);
+
+// A config text with one more line in section "default", after the count.
+std::string WithDefaultLine(const std::string& config, const std::string& line);

@@ -89,3 +89,9 @@ HANDLE StartMixerTool(const std::string& arguments, DWORD* processId) {
     *processId = process.dwProcessId;
     return process.hProcess;
 }
+
+bool SetFromOutside(int device, const char* control, int value) {
+    return RunMixerTool("set " + std::to_string(device) + " " + control + " " +
+                        std::to_string(value))
+               .status == 0;
+}

@@ -20,6 +20,10 @@ const DWORD FAILED_RUN = 0xFFFFFFFF;
 // Runs the tool with the arguments (as on its command line) and waits for it.
 MixerToolRun RunMixerTool(const std::string& arguments);
 
+// Another program sets a control ("volume" or "mute") of a device: whether
+// the tool did it.
+bool SetFromOutside(int device, const char* control, int value);
+
 // Starts the tool without waiting: its process handle, for the caller to
 // wait on and close, or null when it did not start.
 HANDLE StartMixerTool(const std::string& arguments, DWORD* processId);

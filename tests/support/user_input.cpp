@@ -122,6 +122,16 @@ void PressChord(std::initializer_list<WORD> modifiers, WORD virtualKey) {
         SendKey(*modifier, true);
 }
 
+void HoldKeysDown(const std::vector<WORD>& keys) {
+    for (WORD key : keys)
+        SendKey(key, false);
+}
+
+void LetKeysGo(const std::vector<WORD>& keys) {
+    for (size_t i = keys.size(); i-- > 0;)
+        SendKey(keys[i], true);
+}
+
 POINT CentreOf(const RECT& rect) {
     return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }

@@ -49,6 +49,10 @@ void PressKey(WORD virtualKey);
 // modifiers down in order, the key down and up, the modifiers up in reverse
 // order; e.g. PressChord({VK_MENU}, VK_F4) for Alt+F4.
 void PressChord(std::initializer_list<WORD> modifiers, WORD virtualKey);
+// Keys pressed in order and held down, as a hand holds them; and let go in
+// the opposite order, the key itself first.
+void HoldKeysDown(const std::vector<WORD>& keys);
+void LetKeysGo(const std::vector<WORD>& keys);
 
 POINT CentreOf(const RECT& rect);
 RECT ScreenRectOf(HWND window);

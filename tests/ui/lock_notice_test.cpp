@@ -118,29 +118,16 @@ int Occurrences(const std::string& text, const std::string& part) {
 
 // The real main window over two simulated microphones, with its tray icon,
 // both with a tab; the Desk Mic's page is shown.
-class LockNotices : public ::testing::Test {
+class LockNotices : public WindowWithTray {
   protected:
     void SetUp() override {
-        SimReset();
-        SimAddDevice("Desk Mic");
-        SimAddDevice("Headset");
-        // Every setting as a fresh start has it.
-        programSettings = {};
-        programSettings.muteHotkey = DEFAULT_MUTE_HOTKEY;
-        ASSERT_TRUE(told_.Installed());
         ASSERT_TRUE(clock_.Installed());
-        ASSERT_NE(StartMainWindow(), nullptr);
-        AddTrayIcon();
-        for (int device : {1, 0}) {
-            PostMessageA(mainWindow, WM_ADDLOCK, 0, device);
-            RunLoopFor(50);
-        }
+        WindowWithTray::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (int device : {1, 0})
+            AddLock(device);
         ASSERT_EQ(SelectedDeviceIndex(), 0);
-    }
-    void TearDown() override {
-        if (IsWindow(mainWindow)) {
-            EXPECT_TRUE(CloseMainWindow());
-        }
     }
     // Another program's changes of a lock's volume, each undone, as the lock
     // enforcement tells them, at the clock's time.
@@ -165,7 +152,6 @@ class LockNotices : public ::testing::Test {
     }
 
     ClockAhead clock_;
-    NotifyIconRecorder told_;
 };
 
 // The eleventh change within ten seconds names the fight on the page and,

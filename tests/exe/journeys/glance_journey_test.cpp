@@ -30,12 +30,6 @@ const char DEFAULT_CONFIG[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
 // At most one balloon a lock in this time.
 const DWORD MINUTE_MS = 60000;
 
-// A config text with one more line in section "default", after the count.
-std::string WithDefaultLine(const std::string& config, const std::string& line) {
-    size_t end = config.find("\r\n", config.find("configuredLocks=")) + 2;
-    return config.substr(0, end) + line + "\r\n" + config.substr(end);
-}
-
 // The values the program wrote to the mute control of a device since a mark.
 std::vector<DWORD> MuteWritesSince(unsigned long long mark, DWORD processId, int device) {
     SimDeviceInfo info = {};
@@ -45,12 +39,6 @@ std::vector<DWORD> MuteWritesSince(unsigned long long mark, DWORD processId, int
         if (event.device == device && event.control == info.muteId)
             values.push_back(event.value);
     return values;
-}
-
-bool SetFromOutside(int device, const char* control, int value) {
-    return RunMixerTool("set " + std::to_string(device) + " " + control + " " +
-                        std::to_string(value))
-               .status == 0;
 }
 
 class GlanceJourney : public ::testing::Test {

@@ -26,40 +26,12 @@ const std::vector<WORD> TALK_KEYS = {VK_CONTROL, VK_MENU, 'T'};
 // Long enough for many mute polls while the key is down.
 const int HOLD_MS = 600;
 
-void SendKey(WORD virtualKey, bool up) {
-    INPUT input = {};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = virtualKey;
-    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(virtualKey, MAPVK_VK_TO_VSC));
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    SendInput(1, &input, sizeof input);
-    Sleep(20);
-}
-
-// The keys pressed in order and held down, as a hand holds them.
-void HoldDown(const std::vector<WORD>& keys) {
-    for (WORD key : keys)
-        SendKey(key, false);
-}
-
-// Let go in the opposite order: the key itself first.
-void LetGo(const std::vector<WORD>& keys) {
-    for (size_t i = keys.size(); i-- > 0;)
-        SendKey(keys[i], true);
-}
-
 bool BothMuted() {
     return SimGetMute(0) != 0 && SimGetMute(1) != 0;
 }
 
 bool BothUnmuted() {
     return SimGetMute(0) == 0 && SimGetMute(1) == 0;
-}
-
-bool SetFromOutside(int device, const char* control, int value) {
-    return RunMixerTool("set " + std::to_string(device) + " " + control + " " +
-                        std::to_string(value))
-               .status == 0;
 }
 
 class TalkKeyJourney : public ::testing::Test {
@@ -74,9 +46,8 @@ class TalkKeyJourney : public ::testing::Test {
         std::string config = ConfigText({{DESK_MIC, false, 100, true, true},
                                          {HEADSET_MIC, false, 100, true, true},
                                          {LINE_IN, true, 50, false, false}});
-        size_t end = config.find("\r\n", config.find("configuredLocks=")) + 2;
-        config.insert(end, "talkHotkey=" + std::to_string(CTRL_ALT_T) + "\r\n");
-        ASSERT_TRUE(WriteFileBytes(config_, config));
+        ASSERT_TRUE(WriteFileBytes(
+            config_, WithDefaultLine(config, "talkHotkey=" + std::to_string(CTRL_ALT_T))));
         ASSERT_TRUE(kestrune_.Start(install_.Path()));
         window_ = kestrune_.WaitForMainWindow(START_TIMEOUT_MS);
         ASSERT_NE(window_, nullptr);
@@ -88,7 +59,7 @@ class TalkKeyJourney : public ::testing::Test {
     }
     void TearDown() override {
         // A key must never stay down for the programs after this one.
-        LetGo(TALK_KEYS);
+        LetKeysGo(TALK_KEYS);
         if (window_ && IsWindow(window_)) {
             DWORD status = 99;
             EXPECT_TRUE(kestrune_.CloseAndWait(window_, &status));
@@ -123,7 +94,7 @@ TEST_F(TalkKeyJourney, HeldDownTheMuteLockedDevicesAreHeldUnmutedAndLetGoHeldMut
     ASSERT_TRUE(SetFromOutside(0, "mute", 0));
     ASSERT_TRUE(WaitUntil(BothMuted)) << "the unmute before was not undone";
     Focus();
-    HoldDown(TALK_KEYS);
+    HoldKeysDown(TALK_KEYS);
     ASSERT_TRUE(WaitUntil(BothUnmuted)) << "the talk key held down did not unmute";
     // Still held: several polls read the key down, and an outside mute is
     // undone, since the devices are held unmuted now.
@@ -132,7 +103,7 @@ TEST_F(TalkKeyJourney, HeldDownTheMuteLockedDevicesAreHeldUnmutedAndLetGoHeldMut
     Sleep(HOLD_MS);
     EXPECT_TRUE(BothUnmuted()) << "muted again while the key was still down";
 
-    LetGo(TALK_KEYS);
+    LetKeysGo(TALK_KEYS);
     ASSERT_TRUE(WaitUntil(BothMuted)) << "let go, the devices were not muted again";
     // Another program unmutes the headset: undone, as before the key.
     ASSERT_TRUE(SetFromOutside(1, "mute", 0));
@@ -147,14 +118,13 @@ TEST_F(TalkKeyJourney, HeldDownTheMuteLockedDevicesAreHeldUnmutedAndLetGoHeldMut
 TEST_F(TalkKeyJourney, HeldWhileTheDevicesAreHeldUnmutedItDoesNothing) {
     // The mute key unmutes both: held unmuted.
     Focus();
-    HoldDown({VK_CONTROL, VK_MENU, VK_SHIFT, 'M'});
-    LetGo({VK_CONTROL, VK_MENU, VK_SHIFT, 'M'});
+    PressChord({VK_CONTROL, VK_MENU, VK_SHIFT}, 'M');
     ASSERT_TRUE(WaitUntil(BothUnmuted));
 
     unsigned long long mark = SimLogEnd();
-    HoldDown(TALK_KEYS);
+    HoldKeysDown(TALK_KEYS);
     Sleep(HOLD_MS);
-    LetGo(TALK_KEYS);
+    LetKeysGo(TALK_KEYS);
     // Passes of the loop have gone by since the release: it would have acted.
     ASSERT_TRUE(LoopPassesGoneBy(window_));
     ASSERT_TRUE(LoopPassesGoneBy(window_));
@@ -163,12 +133,11 @@ TEST_F(TalkKeyJourney, HeldWhileTheDevicesAreHeldUnmutedItDoesNothing) {
         << SimWritesSince(mark, kestrune_.Id()).size() << " writes";
 
     // The key did reach the program: muted by the mute key, it talks again.
-    HoldDown({VK_CONTROL, VK_MENU, VK_SHIFT, 'M'});
-    LetGo({VK_CONTROL, VK_MENU, VK_SHIFT, 'M'});
+    PressChord({VK_CONTROL, VK_MENU, VK_SHIFT}, 'M');
     ASSERT_TRUE(WaitUntil(BothMuted));
-    HoldDown(TALK_KEYS);
+    HoldKeysDown(TALK_KEYS);
     EXPECT_TRUE(WaitUntil(BothUnmuted));
-    LetGo(TALK_KEYS);
+    LetKeysGo(TALK_KEYS);
     EXPECT_TRUE(WaitUntil(BothMuted));
 }
 

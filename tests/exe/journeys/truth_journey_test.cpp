@@ -30,12 +30,6 @@ const int QUIET_MS = 1500;
 // How long a balloon that must not come is looked for.
 const int NO_BALLOON_MS = 2000;
 
-// A config text with one more line in section "default", after the count.
-std::string WithDefaultLine(const std::string& config, const std::string& line) {
-    size_t end = config.find("\r\n", config.find("configuredLocks=")) + 2;
-    return config.substr(0, end) + line + "\r\n" + config.substr(end);
-}
-
 // How many times a text occurs in another.
 int Occurrences(const std::string& text, const std::string& part) {
     int count = 0;
