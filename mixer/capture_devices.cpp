@@ -234,8 +234,9 @@ DeviceLook RescanCaptureDevices() {
         MatchDevicesToRecords(set.names, set.count, DeviceLockTable, deviceCount, set.recordOf);
         // Departures first, so that no two records ever hold the same id.
         changed = DepartUnmatched(set) || changed;
-        changed = ArriveMatched(set, &settled) || changed;
+        // The count this look's ids go by, which every open checks first.
         deviceTable.listedCount = set.count;
+        changed = ArriveMatched(set, &settled) || changed;
         if (settled)
             look = changed ? DEVICES_CHANGED : DEVICES_UNCHANGED;
     }

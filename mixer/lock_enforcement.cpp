@@ -232,6 +232,11 @@ MMRESULT HoldArrivedLock(DeviceLock& lock) {
     if (!(lock.flags & LOCK_ACTIVE) || !IsConnected(lock))
         return MMSYSERR_NOERROR;
     CloseDeviceMixer(lock);
+    // Ids are positions: a device that came or went since the look read
+    // them shifts them, and the id would open another device, which another
+    // lock may hold. Taken as gone, so that the look is made again.
+    if (!DeviceIdStillNames(static_cast<int>(&lock - DeviceLockTable)))
+        return MMSYSERR_BADDEVICEID;
     MMRESULT opened = OpenDeviceMixer(lock.waveInId, lock);
     if (opened != MMSYSERR_NOERROR)
         return opened;
