@@ -67,7 +67,8 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         EXPECT_EQ(TabTexts(main.tabs), Strip({HEADSET_MIC, "+"}));
         EXPECT_EQ(SelectedTab(main.tabs), 0);
         EXPECT_TRUE(IsWindowVisible(main.volumeGroup));
-        EXPECT_TRUE(IsWindowVisible(main.closeTab));
+        // The button is placed as the selected tab is painted.
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main.closeTab) != FALSE; }));
         SimDeviceInfo headset;
         SimGetDevice(HEADSET, &headset);
         EXPECT_EQ(headset.openHandles, 1);
@@ -150,7 +151,7 @@ TEST_F(UserJourney, FirstSessionAddsALockHoldsItAndTheNextSessionBringsItBack) {
         EXPECT_TRUE(WaitUntil([&] { return SimGetMute(HEADSET) != 0; }));
 
         // Closing its tab gives the welcome page back and lets the device go.
-        ASSERT_TRUE(IsWindowVisible(main.closeTab));
+        ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(main.closeTab) != FALSE; }));
         ClickControl(main.closeTab);
         ASSERT_TRUE(
             WaitUntil([&] { return TabCount(main.tabs) == 2 && IsWindowVisible(main.welcome); }));
