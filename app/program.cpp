@@ -11,11 +11,11 @@
 #include "mixer/lock_enforcement.h"
 #include "ui/device_watch.h"
 #include "ui/main_window.h"
-#include "ui/mute_key.h"
+#include "tray/mute_key.h"
 #include "ui/new_lock_dialog.h"
-#include "ui/talk_key.h"
-#include "ui/timers.h"
-#include "ui/tray_icon.h"
+#include "tray/talk_key.h"
+#include "core/timers.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

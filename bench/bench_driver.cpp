@@ -37,7 +37,7 @@
 #include "tests/support/rng.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
-#include "ui/script_commands.h"
+#include "tray/script_commands.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/new_lock_dialog.h"
-#include "ui/tray_icon.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

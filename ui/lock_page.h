@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "core/device_lock.h"
-#include "ui/message_result.h"
+#include "core/message_result.h"
 
 // Fills the page below the strip with one lock's settings, or with the
 // welcome text while there is no lock.

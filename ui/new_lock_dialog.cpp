@@ -6,8 +6,8 @@
 #include "core/messages.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
-#include "ui/message_result.h"
-#include "ui/top_level_window.h"
+#include "core/message_result.h"
+#include "core/top_level_window.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_log.h"
 #include "ui/controls.h"
-#include "ui/tray_icon.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/tray_calls.h"
 #include "ui/controls.h"
-#include "ui/tray_icon.h"
+#include "tray/tray_icon.h"
 
 class WindowWithTray : public ::testing::Test {
   protected:

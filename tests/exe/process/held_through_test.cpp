@@ -21,7 +21,7 @@
 #include "tests/support/sim_log.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
-#include "ui/tray_icon.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "ui/held_mute.h"
+#include "tray/held_mute.h"
 
 #include "core/device_lock.h"
 #include "mixer/device_mixer.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
-#include "ui/tray_icon.h"
+#include "tray/tray_icon.h"
 
 void SetHeldMute(bool mute) {
     int shown = SelectedDeviceIndex();

@@ -1,4 +1,4 @@
-#include "ui/lock_notice.h"
+#include "tray/lock_notice.h"
 
 #include "config/program_settings.h"
 #include "core/device_lock.h"
@@ -6,8 +6,8 @@
 #include "core/process_handles.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
-#include "ui/timers.h"
-#include "ui/tray_icon.h"
+#include "core/timers.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

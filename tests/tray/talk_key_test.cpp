@@ -15,9 +15,9 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/tray_calls.h"
 #include "ui/controls.h"
-#include "ui/mute_key.h"
-#include "ui/talk_key.h"
-#include "ui/tray_icon.h"
+#include "tray/mute_key.h"
+#include "tray/talk_key.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

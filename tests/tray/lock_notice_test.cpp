@@ -21,12 +21,12 @@
 #include "tests/support/tray_calls.h"
 #include "tests/support/window_with_tray.h"
 #include "ui/controls.h"
-#include "ui/lock_notice.h"
+#include "tray/lock_notice.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
-#include "ui/mute_key.h"
-#include "ui/timers.h"
-#include "ui/tray_icon.h"
+#include "tray/mute_key.h"
+#include "core/timers.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/tray_icon.h"
+#include "tray/tray_icon.h"
 
 #include <string.h>
 
@@ -9,8 +9,8 @@
 #include "mixer/lock_rules.h"
 #include "ui/controls.h"
 #include "ui/lock_tabs.h"
-#include "ui/mute_indicator.h"
-#include "ui/mute_key.h"
+#include "tray/mute_indicator.h"
+#include "tray/mute_key.h"
 
 namespace {
 

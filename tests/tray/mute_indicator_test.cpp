@@ -18,9 +18,9 @@
 #include "tests/support/tray_calls.h"
 #include "tests/support/window_reading.h"
 #include "ui/controls.h"
-#include "ui/held_mute.h"
-#include "ui/mute_indicator.h"
-#include "ui/mute_key.h"
+#include "tray/held_mute.h"
+#include "tray/mute_indicator.h"
+#include "tray/mute_key.h"
 
 namespace {
 

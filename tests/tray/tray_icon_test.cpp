@@ -31,8 +31,8 @@
 #include "tests/support/window_with_tray.h"
 #include "ui/controls.h"
 #include "ui/lock_tabs.h"
-#include "ui/mute_key.h"
-#include "ui/tray_icon.h"
+#include "tray/mute_key.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

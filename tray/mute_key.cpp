@@ -1,4 +1,4 @@
-#include "ui/mute_key.h"
+#include "tray/mute_key.h"
 
 #include <commctrl.h>
 

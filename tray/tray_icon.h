@@ -6,8 +6,8 @@
 #include <shellapi.h>
 
 #include "core/device_lock.h"
-#include "ui/message_result.h"
-#include "ui/timers.h"
+#include "core/message_result.h"
+#include "core/timers.h"
 
 // The icon's ID among the main window's icons.
 const UINT TRAY_ICON_ID = 1;

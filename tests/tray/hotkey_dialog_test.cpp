@@ -26,8 +26,8 @@
 #include "tests/support/waits.h"
 #include "tests/support/wide_paths.h"
 #include "ui/controls.h"
-#include "ui/hotkey_dialog.h"
-#include "ui/mute_key.h"
+#include "tray/hotkey_dialog.h"
+#include "tray/mute_key.h"
 
 namespace {
 
