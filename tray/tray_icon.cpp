@@ -7,10 +7,9 @@
 #include "core/process_handles.h"
 #include "core/version.h"
 #include "mixer/lock_rules.h"
-#include "ui/controls.h"
-#include "ui/lock_tabs.h"
 #include "tray/mute_indicator.h"
 #include "tray/mute_key.h"
+#include "ui/lock_tabs.h"
 
 namespace {
 

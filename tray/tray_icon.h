@@ -7,10 +7,20 @@
 
 #include "core/device_lock.h"
 #include "core/message_result.h"
+#include "core/messages.h"
 #include "core/timers.h"
 
 // The icon's ID among the main window's icons.
 const UINT TRAY_ICON_ID = 1;
+
+// Tray menu commands.
+const UINT IDM_SHOWHIDE = 0;
+const UINT IDM_ABOUT = 2;
+const UINT IDM_EXIT = 3;
+const UINT IDM_MUTEHELD = 4;
+const UINT IDM_MUTEHOTKEY = 5;
+const UINT IDM_NOTIFY = 6;
+const UINT IDM_INDICATOR = 7;
 
 // While the shell is still starting (at sign-in) it refuses the icon: the
 // main window's timer (TRAY_RETRY_TIMER) tries again, every TRAY_RETRY_MS

@@ -23,7 +23,6 @@
 #include "tests/support/message_stream.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_log.h"
-#include "ui/controls.h"
 #include "tray/tray_icon.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include "core/process_handles.h"
 #include "tests/support/import_patch.h"
-#include "ui/controls.h"
 #include "tray/tray_icon.h"
 
 namespace {
