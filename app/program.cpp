@@ -7,15 +7,15 @@
 #include "core/device_lock.h"
 #include "core/modal_loop.h"
 #include "core/process_handles.h"
+#include "core/timers.h"
 #include "mixer/capture_devices.h"
 #include "mixer/lock_enforcement.h"
+#include "tray/mute_key.h"
+#include "tray/talk_key.h"
+#include "tray/tray_icon.h"
 #include "ui/device_watch.h"
 #include "ui/main_window.h"
-#include "tray/mute_key.h"
 #include "ui/new_lock_dialog.h"
-#include "tray/talk_key.h"
-#include "core/timers.h"
-#include "tray/tray_icon.h"
 
 namespace {
 

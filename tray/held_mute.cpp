@@ -2,9 +2,9 @@
 
 #include "core/device_lock.h"
 #include "mixer/device_mixer.h"
+#include "tray/tray_icon.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
-#include "tray/tray_icon.h"
 
 void SetHeldMute(bool mute) {
     int shown = SelectedDeviceIndex();

@@ -4,10 +4,10 @@
 #include "core/device_lock.h"
 #include "core/diag.h"
 #include "core/process_handles.h"
-#include "ui/lock_page.h"
-#include "ui/lock_tabs.h"
 #include "core/timers.h"
 #include "tray/tray_icon.h"
+#include "ui/lock_page.h"
+#include "ui/lock_tabs.h"
 
 namespace {
 

@@ -38,6 +38,13 @@ void OnTaskbarCreated();
 // A tick of TRAY_RETRY_TIMER.
 void OnTrayRetryTimer();
 
+// The locks in the order the tip lists them, the window's tab order: fills
+// in at most `capacity` record indexes and returns how many. The window side
+// gives it at its creation, as it gives the lock enforcement its view; until
+// then the tip lists no lock.
+typedef int (*TrayLockOrder)(int* devices, int capacity);
+void SetTrayLockOrder(TrayLockOrder order);
+
 // Brings the tip, the icon (the tray's and the window's), the menu's check
 // marks and texts and the mute indicator up to date: the tip's lines with
 // the locks' held values and their devices' answers, the muted icon and the

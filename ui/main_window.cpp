@@ -1,26 +1,26 @@
 #include "ui/main_window.h"
 
 #include "config/config_file.h"
+#include "core/message_result.h"
 #include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
+#include "core/timers.h"
+#include "core/top_level_window.h"
 #include "mixer/lock_enforcement.h"
+#include "tray/hotkey_dialog.h"
+#include "tray/lock_notice.h"
+#include "tray/mute_indicator.h"
+#include "tray/mute_key.h"
+#include "tray/script_commands.h"
+#include "tray/talk_key.h"
+#include "tray/tray_icon.h"
 #include "ui/control_table.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
-#include "tray/hotkey_dialog.h"
-#include "tray/lock_notice.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
-#include "core/message_result.h"
-#include "tray/mute_indicator.h"
-#include "tray/mute_key.h"
 #include "ui/new_lock_dialog.h"
-#include "tray/script_commands.h"
-#include "tray/talk_key.h"
-#include "core/timers.h"
-#include "core/top_level_window.h"
-#include "tray/tray_icon.h"
 
 HWND controlWindows[CONTROL_SLOTS] = {};
 
@@ -115,6 +115,7 @@ MessageResult OnCreate(HWND window) {
     SetFont(IDC_CLOSETAB, mainWindowState.tinyFont);
 
     CreateTrayMenu();
+    SetTrayLockOrder(LockTabDevices);
     SetLockPageView(&PAGE_VIEW);
     SetLockActionWatch(&LOCK_ACTION_WATCH);
     StartDeviceWatch(window);
@@ -275,6 +276,7 @@ MessageResult OnDestroy() {
     PostQuitMessage(0);
     // Nothing is shown any more, and no timer of this window can run.
     SetLockPageView(nullptr);
+    SetTrayLockOrder(nullptr);
     SetLockActionWatch(nullptr);
     ForgetLockNotices();
     StopDeviceWatch();

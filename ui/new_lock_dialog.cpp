@@ -3,10 +3,10 @@
 #include <commctrl.h>
 
 #include "core/device_lock.h"
+#include "core/message_result.h"
 #include "core/messages.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
-#include "core/message_result.h"
 #include "core/top_level_window.h"
 
 namespace {
