@@ -61,7 +61,7 @@ DWORD PollWhenDue() {
             LookForGoneDevice();
         // The talk key's release, read only while it is down.
         if (PollTalkKey())
-            RefreshTrayState();
+            OnHeldMuteChanged();
         mutePoll.polling = false;
     }
     RecordPass(mutePoll.schedule, locks, due, now, pace);

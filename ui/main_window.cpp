@@ -177,7 +177,7 @@ void OnTrayMenuCommand(HWND window, UINT command) {
     switch (command) {
     case IDM_MUTEHELD:
         ToggleHeldMute();
-        RefreshTrayState();
+        OnHeldMuteChanged();
         break;
     case IDM_MUTEHOTKEY: OnChooseMuteHotkey(window); break;
     default: OnMenuCommand(command); break;
@@ -243,11 +243,20 @@ MessageResult OnEndSession(bool ending) {
 MessageResult OnHotKey(WPARAM id) {
     if (id == MUTE_HOTKEY_ID) {
         ToggleHeldMute();
-        RefreshTrayState();
+        OnHeldMuteChanged();
     } else if (id == TALK_HOTKEY_ID && OnTalkKeyDown()) {
-        RefreshTrayState();
+        OnHeldMuteChanged();
     }
     return PASS_ON;
+}
+
+// A script's command: the commands tell the tray themselves; a command taken
+// (answered other than 0) may have changed the held mute the page shows.
+MessageResult OnScriptCommand(const COPYDATASTRUCT* data) {
+    MessageResult result = OnCopyData(data);
+    if (result.value != 0)
+        ShowSelectedHeldMute();
+    return result;
 }
 
 // The modal loops' poll timer has a procedure of its own.
@@ -325,13 +334,20 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_EXITSIZEMOVE: result = OnExitModalLoop(); break;
     case WM_TIMER: result = OnTimer(window, wParam); break;
     case WM_HOTKEY: result = OnHotKey(wParam); break;
-    case WM_COPYDATA: result = OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam)); break;
+    case WM_COPYDATA:
+        result = OnScriptCommand(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        break;
     case WM_DEVICECHANGE: result = OnDeviceChange(window, wParam); break;
     case WM_POWERBROADCAST: result = OnPowerBroadcast(window, wParam); break;
     case WM_DESTROY: result = OnDestroy(); break;
     default: result = OnRegisteredMessage(message); break;
     }
     return Finish(result, window, message, wParam, lParam);
+}
+
+void OnHeldMuteChanged() {
+    ShowSelectedHeldMute();
+    RefreshTrayState();
 }
 
 LRESULT CALLBACK ForwardToParentProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -13,6 +13,11 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 // notifications of the controls inside them reach the main window.
 LRESULT CALLBACK ForwardToParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The keys, the tray menu or a script's command may have changed the held
+// mute: the page of the selected lock and the tray follow. The main window
+// calls it after it carries one out; the main loop after the talk key's poll.
+void OnHeldMuteChanged();
+
 // Registers the "Kestrune" class; on failure writes the diagnostic line and
 // returns false.
 bool RegisterMainWindowClass(HINSTANCE instance);
