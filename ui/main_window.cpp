@@ -87,6 +87,21 @@ void SetFont(int id, HFONT font) {
 // What the lock enforcement shows on the page of the selected lock.
 const LockPageView PAGE_VIEW = {SelectedDeviceIndex, ShowPageVolume, ShowPageMuted};
 
+// A change a lock undid: counted and told, then the page's line, if the
+// lock's page is shown.
+void OnLockUndone(const UndoneChange& change) {
+    TellUndone(change);
+    if (change.device == SelectedDeviceIndex())
+        ShowPageUndone(DeviceLockTable[change.device]);
+}
+
+// What the window shows of a lock may have changed.
+void OnLockChanged(int device) {
+    RefreshTrayState();
+    if (device == SelectedDeviceIndex())
+        ShowPageNote(DeviceLockTable[device]);
+}
+
 MessageResult OnCreate(HWND window) {
     SIZE outer = GrowToClientSizeAndCentre(window);
     InitCommonControls();
@@ -304,6 +319,8 @@ MessageResult OnRegisteredMessage(UINT message) {
 }
 
 } // namespace
+
+const LockActionWatch LOCK_ACTION_WATCH = {OnLockUndone, TellRefused, OnLockChanged};
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MessageResult result = PASS_ON;

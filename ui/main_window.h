@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 #include "core/process_handles.h"
+#include "mixer/lock_enforcement.h"
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -17,6 +18,11 @@ LRESULT CALLBACK ForwardToParentProc(HWND window, UINT message, WPARAM wParam, L
 // mute: the page of the selected lock and the tray follow. The main window
 // calls it after it carries one out; the main loop after the talk key's poll.
 void OnHeldMuteChanged();
+
+// What the lock enforcement calls for what the locks do, handed to it at the
+// window's creation: the notices count and tell it, then the page of the
+// selected lock and the tray show it.
+extern const LockActionWatch LOCK_ACTION_WATCH;
 
 // Registers the "Kestrune" class; on failure writes the diagnostic line and
 // returns false.

@@ -27,6 +27,7 @@
 #include "ui/controls.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
+#include "ui/main_window.h"
 
 namespace {
 
