@@ -3,7 +3,7 @@
 // which tell the running Kestrune and start nothing.
 #pragma once
 
-#include "ui/script_commands.h"
+#include "tray/script_commands.h"
 
 // Whether "/tray" or "-tray", in any letter case, stands among the blank-
 // separated arguments. Every other argument is ignored.

@@ -7,15 +7,15 @@
 #include "core/device_lock.h"
 #include "core/modal_loop.h"
 #include "core/process_handles.h"
+#include "core/timers.h"
 #include "mixer/capture_devices.h"
 #include "mixer/lock_enforcement.h"
+#include "tray/mute_key.h"
+#include "tray/talk_key.h"
+#include "tray/tray_icon.h"
 #include "ui/device_watch.h"
 #include "ui/main_window.h"
-#include "ui/mute_key.h"
 #include "ui/new_lock_dialog.h"
-#include "ui/talk_key.h"
-#include "ui/timers.h"
-#include "ui/tray_icon.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ DWORD PollWhenDue() {
             LookForGoneDevice();
         // The talk key's release, read only while it is down.
         if (PollTalkKey())
-            RefreshTrayState();
+            OnHeldMuteChanged();
         mutePoll.polling = false;
     }
     RecordPass(mutePoll.schedule, locks, due, now, pace);

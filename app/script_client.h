@@ -3,7 +3,7 @@
 // of the program's own start runs: no device is looked at, no window made.
 #pragma once
 
-#include "ui/script_commands.h"
+#include "tray/script_commands.h"
 
 // How long the running Kestrune is given to answer. One that answers
 // messages does so in milliseconds, also while a box of its own is open; one

@@ -35,9 +35,9 @@
 #include "tests/support/message_stream.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/rng.h"
-#include "ui/controls.h"
+#include "tray/script_commands.h"
+#include "tray/tray_icon.h"
 #include "ui/device_watch.h"
-#include "ui/script_commands.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
-// The main window's child controls, its tray message and the tray menu
-// commands, shared by the window side and its tests; with the messages every
-// layer may post to the window.
+// The main window's child controls, shared by the window side and its tests;
+// with the messages every layer may post to the window.
 #pragma once
 
 #include <windows.h>
@@ -27,18 +26,6 @@ const int IDC_UNDONE = 14;
 // Slots of controlWindows: one per control ID, which run from 1, and slot 0,
 // which stays empty.
 const int CONTROL_SLOTS = IDC_UNDONE + 1;
-
-// The tray icon's callback message.
-const UINT WM_TRAYICON = WM_USER + 1;
-
-// Tray menu commands.
-const UINT IDM_SHOWHIDE = 0;
-const UINT IDM_ABOUT = 2;
-const UINT IDM_EXIT = 3;
-const UINT IDM_MUTEHELD = 4;
-const UINT IDM_MUTEHOTKEY = 5;
-const UINT IDM_NOTIFY = 6;
-const UINT IDM_INDICATOR = 7;
 
 // The main window's controls by ID, made and owned by the main window; null
 // where a control does not exist.

@@ -6,10 +6,10 @@
 #include "mixer/capture_devices.h"
 #include "mixer/device_mixer.h"
 #include "mixer/lock_enforcement.h"
+#include "tray/tray_icon.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/new_lock_dialog.h"
-#include "ui/tray_icon.h"
 
 namespace {
 

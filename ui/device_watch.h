@@ -8,8 +8,8 @@
 
 #include <windows.h>
 
-#include "ui/message_result.h"
-#include "ui/timers.h"
+#include "core/message_result.h"
+#include "core/timers.h"
 
 // Notices come in bursts, and an audio device may appear a moment after
 // its device node: the look waits until they have been quiet this long...
@@ -48,7 +48,7 @@ void LookForGoneDevice();
 // sees): a resume while the wake's second write is still to come is the same
 // wake. Going to sleep ends a wake that is under way.
 MessageResult OnPowerBroadcast(HWND window, WPARAM event);
-// The ticks of the watch's timers (ui/timers.h).
+// The ticks of the watch's timers (core/timers.h).
 void OnDeviceSettleTimer(HWND window);
 void OnDeviceRecheckTimer(HWND window);
 void OnDeviceRetryTimer(HWND window);

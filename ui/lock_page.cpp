@@ -7,6 +7,7 @@
 #include "mixer/device_mixer.h"
 #include "mixer/lock_enforcement.h"
 #include "mixer/lock_rules.h"
+#include "tray/lock_notice.h"
 #include "ui/controls.h"
 
 namespace {
@@ -135,17 +136,6 @@ void FormatUndoneLine(unsigned count, const SYSTEMTIME& last, bool fight,
     wsprintfA(text, "Undone: %u %s, last at %02u:%02u:%02u%s", count,
               count == 1 ? "change" : "changes", last.wHour, last.wMinute, last.wSecond,
               fight ? "; something keeps changing it" : "");
-}
-
-void FormatRefusal(const char* who, bool mute, DWORD stays, bool page,
-                   char text[REFUSAL_TEXT_SIZE]) {
-    char state[16];
-    if (mute)
-        lstrcpyA(state, stays ? "muted" : "unmuted");
-    else
-        wsprintfA(state, "at %d %%", DeviceLevelToPercent(stays));
-    wsprintfA(text, "%s does not take the %s%s: it stays %s%s", who, page ? "held " : "",
-              mute ? "mute" : "volume", state, page ? "." : "");
 }
 
 int SteppedPercent(int percent, int scrollCode, int thumb, int pageSize) {

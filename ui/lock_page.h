@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "core/device_lock.h"
-#include "ui/message_result.h"
+#include "core/message_result.h"
 
 // Fills the page below the strip with one lock's settings, or with the
 // welcome text while there is no lock.
@@ -28,15 +28,6 @@ const int UNDONE_LINE_SIZE = 80;
 // changing it" follows.
 void FormatUndoneLine(unsigned count, const SYSTEMTIME& last, bool fight,
                       char text[UNDONE_LINE_SIZE]);
-
-// Room for a refusal's text: a device name, the words and a level's percent.
-const int REFUSAL_TEXT_SIZE = 128;
-// "Desk Mic does not take the mute: it stays unmuted", as the notices tell
-// it; for the page, "The device does not take the held volume: it stays at
-// 62 %.". `who` names the device, `stays` is what it reads: a mute value or
-// a level.
-void FormatRefusal(const char* who, bool mute, DWORD stays, bool page,
-                   char text[REFUSAL_TEXT_SIZE]);
 
 // WM_HSCROLL, with its scroll code and thumb position: the end of a slider
 // action is answered 0.

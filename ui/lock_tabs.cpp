@@ -126,6 +126,12 @@ void ShowSelectedLockPage() {
         ShowLockPage(*shown);
 }
 
+void ShowSelectedHeldMute() {
+    DeviceLock* shown = SelectedLock();
+    if (shown && (shown->flags & (LOCK_ACTIVE | LOCK_MUTE)) == (LOCK_ACTIVE | LOCK_MUTE))
+        ShowPageMuted(static_cast<unsigned long>(shown->lockedMute));
+}
+
 int LockTabDevices(int* devices, int capacity) {
     int count = TabCount();
     int found = 0;

@@ -21,6 +21,12 @@ DeviceLock* SelectedLock();
 // selected.
 void ShowSelectedLockPage();
 
+// The "Device Muted:" box of the selected lock shows its held mute, after the
+// keys, the tray menu or a script's command changed it; nothing while the
+// selected lock holds no mute (its box shows the device's own) or no lock
+// tab is selected.
+void ShowSelectedHeldMute();
+
 // "[ Welcome ]" and "+", while the main window is being created.
 void InsertInitialTabs();
 

@@ -1,26 +1,26 @@
 #include "ui/main_window.h"
 
 #include "config/config_file.h"
+#include "core/message_result.h"
 #include "core/modal_loop.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
+#include "core/timers.h"
+#include "core/top_level_window.h"
 #include "mixer/lock_enforcement.h"
+#include "tray/hotkey_dialog.h"
+#include "tray/lock_notice.h"
+#include "tray/mute_indicator.h"
+#include "tray/mute_key.h"
+#include "tray/script_commands.h"
+#include "tray/talk_key.h"
+#include "tray/tray_icon.h"
 #include "ui/control_table.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
-#include "ui/hotkey_dialog.h"
-#include "ui/lock_notice.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
-#include "ui/message_result.h"
-#include "ui/mute_indicator.h"
-#include "ui/mute_key.h"
 #include "ui/new_lock_dialog.h"
-#include "ui/script_commands.h"
-#include "ui/talk_key.h"
-#include "ui/timers.h"
-#include "ui/top_level_window.h"
-#include "ui/tray_icon.h"
 
 HWND controlWindows[CONTROL_SLOTS] = {};
 
@@ -87,6 +87,21 @@ void SetFont(int id, HFONT font) {
 // What the lock enforcement shows on the page of the selected lock.
 const LockPageView PAGE_VIEW = {SelectedDeviceIndex, ShowPageVolume, ShowPageMuted};
 
+// A change a lock undid: counted and told, then the page's line, if the
+// lock's page is shown.
+void OnLockUndone(const UndoneChange& change) {
+    TellUndone(change);
+    if (change.device == SelectedDeviceIndex())
+        ShowPageUndone(DeviceLockTable[change.device]);
+}
+
+// What the window shows of a lock may have changed.
+void OnLockChanged(int device) {
+    RefreshTrayState();
+    if (device == SelectedDeviceIndex())
+        ShowPageNote(DeviceLockTable[device]);
+}
+
 MessageResult OnCreate(HWND window) {
     SIZE outer = GrowToClientSizeAndCentre(window);
     InitCommonControls();
@@ -115,6 +130,7 @@ MessageResult OnCreate(HWND window) {
     SetFont(IDC_CLOSETAB, mainWindowState.tinyFont);
 
     CreateTrayMenu();
+    SetTrayLockOrder(LockTabDevices);
     SetLockPageView(&PAGE_VIEW);
     SetLockActionWatch(&LOCK_ACTION_WATCH);
     StartDeviceWatch(window);
@@ -176,7 +192,7 @@ void OnTrayMenuCommand(HWND window, UINT command) {
     switch (command) {
     case IDM_MUTEHELD:
         ToggleHeldMute();
-        RefreshTrayState();
+        OnHeldMuteChanged();
         break;
     case IDM_MUTEHOTKEY: OnChooseMuteHotkey(window); break;
     default: OnMenuCommand(command); break;
@@ -242,11 +258,20 @@ MessageResult OnEndSession(bool ending) {
 MessageResult OnHotKey(WPARAM id) {
     if (id == MUTE_HOTKEY_ID) {
         ToggleHeldMute();
-        RefreshTrayState();
+        OnHeldMuteChanged();
     } else if (id == TALK_HOTKEY_ID && OnTalkKeyDown()) {
-        RefreshTrayState();
+        OnHeldMuteChanged();
     }
     return PASS_ON;
+}
+
+// A script's command: the commands tell the tray themselves; a command taken
+// (answered other than 0) may have changed the held mute the page shows.
+MessageResult OnScriptCommand(const COPYDATASTRUCT* data) {
+    MessageResult result = OnCopyData(data);
+    if (result.value != 0)
+        ShowSelectedHeldMute();
+    return result;
 }
 
 // The modal loops' poll timer has a procedure of its own.
@@ -275,6 +300,7 @@ MessageResult OnDestroy() {
     PostQuitMessage(0);
     // Nothing is shown any more, and no timer of this window can run.
     SetLockPageView(nullptr);
+    SetTrayLockOrder(nullptr);
     SetLockActionWatch(nullptr);
     ForgetLockNotices();
     StopDeviceWatch();
@@ -293,6 +319,8 @@ MessageResult OnRegisteredMessage(UINT message) {
 }
 
 } // namespace
+
+const LockActionWatch LOCK_ACTION_WATCH = {OnLockUndone, TellRefused, OnLockChanged};
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     MessageResult result = PASS_ON;
@@ -323,13 +351,20 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_EXITSIZEMOVE: result = OnExitModalLoop(); break;
     case WM_TIMER: result = OnTimer(window, wParam); break;
     case WM_HOTKEY: result = OnHotKey(wParam); break;
-    case WM_COPYDATA: result = OnCopyData(reinterpret_cast<const COPYDATASTRUCT*>(lParam)); break;
+    case WM_COPYDATA:
+        result = OnScriptCommand(reinterpret_cast<const COPYDATASTRUCT*>(lParam));
+        break;
     case WM_DEVICECHANGE: result = OnDeviceChange(window, wParam); break;
     case WM_POWERBROADCAST: result = OnPowerBroadcast(window, wParam); break;
     case WM_DESTROY: result = OnDestroy(); break;
     default: result = OnRegisteredMessage(message); break;
     }
     return Finish(result, window, message, wParam, lParam);
+}
+
+void OnHeldMuteChanged() {
+    ShowSelectedHeldMute();
+    RefreshTrayState();
 }
 
 LRESULT CALLBACK ForwardToParentProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -3,11 +3,11 @@
 #include <commctrl.h>
 
 #include "core/device_lock.h"
+#include "core/message_result.h"
 #include "core/messages.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
-#include "ui/message_result.h"
-#include "ui/top_level_window.h"
+#include "core/top_level_window.h"
 
 namespace {
 

@@ -23,8 +23,7 @@
 #include "tests/support/message_stream.h"
 #include "tests/support/outside_program.h"
 #include "tests/support/sim_log.h"
-#include "ui/controls.h"
-#include "ui/tray_icon.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "tests/support/mixer_tool.h"
 #include "tests/support/tray_menu.h"
 #include "tests/support/window_reading.h"
+#include "tray/tray_icon.h"
 #include "ui/controls.h"
 #include "ui/new_lock_dialog.h"
 

@@ -19,7 +19,7 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_windows.h"
 #include "tests/support/wine_tray.h"
-#include "ui/mute_indicator.h"
+#include "tray/mute_indicator.h"
 
 namespace {
 

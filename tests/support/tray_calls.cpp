@@ -4,8 +4,7 @@
 
 #include "core/process_handles.h"
 #include "tests/support/import_patch.h"
-#include "ui/controls.h"
-#include "ui/tray_icon.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

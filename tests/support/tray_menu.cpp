@@ -1,6 +1,6 @@
 #include "tests/support/tray_menu.h"
 
-#include "ui/controls.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The tray menu as the program makes it, item by item, and the way to an
-// item with the keys. tests/ui/tray_icon_test.cpp checks the list against
+// item with the keys. tests/tray/tray_icon_test.cpp checks the list against
 // the program's own menu, so that the journeys that choose from the menu by
 // an item's id follow any change to it.
 #pragma once

@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "ui/tray_icon.h"
+#include "tray/tray_icon.h"
 
 // The shell answers NIM_MODIFY only for an icon it holds, so this tells
 // whether the icon (window, id) is in the tray. Wine's shell drops the icons

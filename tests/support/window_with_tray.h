@@ -15,8 +15,8 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/tray_calls.h"
+#include "tray/tray_icon.h"
 #include "ui/controls.h"
-#include "ui/tray_icon.h"
 
 class WindowWithTray : public ::testing::Test {
   protected:

@@ -18,11 +18,11 @@
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/window_reading.h"
+#include "tray/tray_icon.h"
 #include "ui/controls.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
 #include "ui/new_lock_dialog.h"
-#include "ui/tray_icon.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/fresh_install.h"
 #include "tests/support/kestrune_windows.h"
-#include "ui/mute_indicator.h"
+#include "tray/mute_indicator.h"
 
 namespace {
 

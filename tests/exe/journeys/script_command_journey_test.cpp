@@ -18,7 +18,7 @@
 #include "tests/support/fresh_install.h"
 #include "tests/support/kestrune_windows.h"
 #include "tests/support/sim_log.h"
-#include "ui/script_commands.h"
+#include "tray/script_commands.h"
 
 namespace {
 

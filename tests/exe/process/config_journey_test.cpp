@@ -14,8 +14,8 @@
 #include "tests/support/config_text.h"
 #include "tests/support/kestrune_process.h"
 #include "tests/support/message_boxes.h"
+#include "tray/tray_icon.h"
 #include "ui/controls.h"
-#include "ui/tray_icon.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "tests/support/mixer_tool.h"
 #include "tests/support/sim_devices.h"
 #include "tests/support/sim_log.h"
+#include "tray/tray_icon.h"
 #include "ui/controls.h"
 #include "ui/device_watch.h"
-#include "ui/tray_icon.h"
 
 namespace {
 

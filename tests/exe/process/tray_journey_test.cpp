@@ -14,8 +14,7 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_process.h"
 #include "tests/support/message_boxes.h"
-#include "ui/controls.h"
-#include "ui/tray_icon.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "sim/sim_mixer.h"
 #include "tests/support/kestrune_process.h"
 #include "tests/support/message_boxes.h"
+#include "tray/tray_icon.h"
 #include "ui/controls.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/running_kestrune.h"
+#include "tray/tray_icon.h"
 #include "ui/controls.h"
 
 namespace {

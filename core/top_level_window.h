@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "ui/message_result.h"
+#include "core/message_result.h"
 
 // Registers a class with the program's icon, the arrow cursor and the
 // button-face background. False when the system refused it.

@@ -1,13 +1,10 @@
-#include "ui/held_mute.h"
+#include "tray/held_mute.h"
 
 #include "core/device_lock.h"
 #include "mixer/device_mixer.h"
-#include "ui/lock_page.h"
-#include "ui/lock_tabs.h"
-#include "ui/tray_icon.h"
+#include "tray/tray_icon.h"
 
 void SetHeldMute(bool mute) {
-    int shown = SelectedDeviceIndex();
     for (int device = 0; device < deviceCount; ++device) {
         DeviceLock& lock = DeviceLockTable[device];
         if ((lock.flags & (LOCK_ACTIVE | LOCK_MUTE)) != (LOCK_ACTIVE | LOCK_MUTE))
@@ -15,8 +12,6 @@ void SetHeldMute(bool mute) {
         lock.lockedMute = mute ? LOCKED_MUTED : 0;
         // A waiting lock writes its held state when its device is back.
         SetControlValue(lock, lock.muteControlId, mute ? 1 : 0);
-        if (device == shown)
-            ShowPageMuted(mute ? 1 : 0);
     }
     RefreshTrayState();
 }

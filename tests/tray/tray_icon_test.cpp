@@ -29,10 +29,10 @@
 #include "tests/support/tray_probe.h"
 #include "tests/support/waits.h"
 #include "tests/support/window_with_tray.h"
+#include "tray/mute_key.h"
+#include "tray/tray_icon.h"
 #include "ui/controls.h"
 #include "ui/lock_tabs.h"
-#include "ui/mute_key.h"
-#include "ui/tray_icon.h"
 
 namespace {
 

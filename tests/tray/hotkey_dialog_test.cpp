@@ -25,9 +25,10 @@
 #include "tests/support/message_boxes.h"
 #include "tests/support/waits.h"
 #include "tests/support/wide_paths.h"
+#include "tray/hotkey_dialog.h"
+#include "tray/mute_key.h"
+#include "tray/tray_icon.h"
 #include "ui/controls.h"
-#include "ui/hotkey_dialog.h"
-#include "ui/mute_key.h"
 
 namespace {
 

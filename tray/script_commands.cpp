@@ -1,9 +1,9 @@
-#include "ui/script_commands.h"
+#include "tray/script_commands.h"
 
-#include "ui/held_mute.h"
-#include "ui/mute_answer.h"
-#include "ui/mute_key.h"
-#include "ui/tray_icon.h"
+#include "tray/held_mute.h"
+#include "tray/mute_answer.h"
+#include "tray/mute_key.h"
+#include "tray/tray_icon.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/tray_icon.h"
+#include "tray/tray_icon.h"
 
 #include <string.h>
 
@@ -7,10 +7,8 @@
 #include "core/process_handles.h"
 #include "core/version.h"
 #include "mixer/lock_rules.h"
-#include "ui/controls.h"
-#include "ui/lock_tabs.h"
-#include "ui/mute_indicator.h"
-#include "ui/mute_key.h"
+#include "tray/mute_indicator.h"
+#include "tray/mute_key.h"
 
 namespace {
 
@@ -30,6 +28,9 @@ struct {
     int triesLeft;
     // The popup menu, from the main window's creation to its destruction.
     HMENU menu;
+    // The tip's order of the locks, from the main window's creation to its
+    // destruction.
+    TrayLockOrder lockOrder;
 } trayIcon = {};
 
 // The About box's text, seven lines.
@@ -115,7 +116,7 @@ void RefreshMenu(bool muted) {
 bool FillTipAndIcon() {
     int devices[MAX_TIP_LOCKS];
     const DeviceLock* locks[MAX_TIP_LOCKS];
-    int count = LockTabDevices(devices, MAX_TIP_LOCKS);
+    int count = trayIcon.lockOrder ? trayIcon.lockOrder(devices, MAX_TIP_LOCKS) : 0;
     for (int i = 0; i < count; ++i)
         locks[i] = &DeviceLockTable[devices[i]];
     char tip[TRAY_TIP_SIZE];
@@ -195,6 +196,10 @@ void AddTrayIcon() {
     trayIcon.record.hIcon = trayIcon.look.appIcon;
     FillTipAndIcon();
     AddOrRetry();
+}
+
+void SetTrayLockOrder(TrayLockOrder order) {
+    trayIcon.lockOrder = order;
 }
 
 void RefreshTrayState() {

@@ -1,4 +1,4 @@
-#include "ui/mute_key.h"
+#include "tray/mute_key.h"
 
 #include <commctrl.h>
 
@@ -6,8 +6,6 @@
 #include "core/diag.h"
 #include "core/process_handles.h"
 #include "mixer/lock_enforcement.h"
-#include "ui/lock_page.h"
-#include "ui/lock_tabs.h"
 
 namespace {
 
@@ -111,7 +109,6 @@ bool TalkHotkeyInUse() {
 }
 
 void HoldMuteLocks(bool mute) {
-    int shown = SelectedDeviceIndex();
     for (int device = 0; device < deviceCount; ++device) {
         DeviceLock& lock = DeviceLockTable[device];
         if (!IsMuteLocked(lock))
@@ -120,8 +117,6 @@ void HoldMuteLocks(bool mute) {
         // read back, and the tray and a refusal tell it.
         lock.lockedMute = mute ? LOCKED_MUTED : 0;
         HoldNow(lock, true, mute ? 1 : 0);
-        if (device == shown)
-            ShowPageMuted(mute ? 1 : 0);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "ui/mute_answer.h"
+#include "tray/mute_answer.h"
 
 #include "mixer/device_mixer.h"
 

@@ -15,7 +15,7 @@
 #include "core/process_handles.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/lock_record.h"
-#include "ui/mute_key.h"
+#include "tray/mute_key.h"
 
 namespace {
 

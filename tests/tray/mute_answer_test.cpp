@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ui/mute_answer.h"
+#include "tray/mute_answer.h"
 
 namespace {
 

@@ -46,7 +46,7 @@ bool MuteHotkeyInUse();
 bool TalkHotkeyInUse();
 
 // Every active mute lock gets this held state, written at once to its device
-// and read back; the page follows the held state.
+// and read back. The page is left to the callers, as the tray is.
 void HoldMuteLocks(bool mute);
 // The key or the menu item: HoldMuteLocks with the state MuteKeyMutes gives.
 void ToggleHeldMute();

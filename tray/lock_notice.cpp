@@ -1,13 +1,11 @@
-#include "ui/lock_notice.h"
+#include "tray/lock_notice.h"
 
 #include "config/program_settings.h"
 #include "core/device_lock.h"
 #include "core/diag.h"
 #include "core/process_handles.h"
-#include "ui/lock_page.h"
-#include "ui/lock_tabs.h"
-#include "ui/timers.h"
-#include "ui/tray_icon.h"
+#include "core/timers.h"
+#include "tray/tray_icon.h"
 
 namespace {
 
@@ -57,7 +55,9 @@ void StartTicking() {
     lockNotices.ticking = true;
 }
 
-void OnUndone(const UndoneChange& change) {
+} // namespace
+
+void TellUndone(const UndoneChange& change) {
     LockNotice* notice = NoticeOf(change.device);
     if (!notice)
         return;
@@ -69,8 +69,6 @@ void OnUndone(const UndoneChange& change) {
     tally.fight = fight;
     GetLocalTime(&tally.last);
     notice->latest = change;
-    if (change.device == SelectedDeviceIndex())
-        ShowPageUndone(DeviceLockTable[change.device]);
     if (!programSettings.notify) {
         // Switched on later, the first change is told at once.
         notice->pace = BalloonPace();
@@ -95,7 +93,7 @@ void OnUndone(const UndoneChange& change) {
 }
 
 // Once a run of refusals: the output always, a balloon when asked for.
-void OnRefused(const UndoneChange& refusal) {
+void TellRefused(const UndoneChange& refusal) {
     char text[BALLOON_TEXT_SIZE];
     FormatRefusal(DeviceLockTable[refusal.device].deviceName, refusal.mute, refusal.found, false,
                   text);
@@ -104,16 +102,6 @@ void OnRefused(const UndoneChange& refusal) {
     if (programSettings.notify)
         ShowTrayBalloon(text);
 }
-
-void OnLockChanged(int device) {
-    RefreshTrayState();
-    if (device == SelectedDeviceIndex())
-        ShowPageNote(DeviceLockTable[device]);
-}
-
-} // namespace
-
-const LockActionWatch LOCK_ACTION_WATCH = {OnUndone, OnRefused, OnLockChanged};
 
 unsigned PaceWaiting(BalloonPace& pace, DWORD now) {
     if (pace.pending == 0)
@@ -154,6 +142,17 @@ void FormatBalloonText(const char* name, const UndoneChange& change, unsigned co
         wsprintfA(text, "%s (set back %u times in the last minute)", said, count);
     else
         lstrcpyA(text, said);
+}
+
+void FormatRefusal(const char* who, bool mute, DWORD stays, bool page,
+                   char text[REFUSAL_TEXT_SIZE]) {
+    char state[16];
+    if (mute)
+        lstrcpyA(state, stays ? "muted" : "unmuted");
+    else
+        wsprintfA(state, "at %d %%", DeviceLevelToPercent(stays));
+    wsprintfA(text, "%s does not take the %s%s: it stays %s%s", who, page ? "held " : "",
+              mute ? "mute" : "volume", state, page ? "." : "");
 }
 
 void OnBalloonTimer() {

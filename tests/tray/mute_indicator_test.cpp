@@ -17,10 +17,11 @@
 #include "tests/support/sim_log.h"
 #include "tests/support/tray_calls.h"
 #include "tests/support/window_reading.h"
+#include "tray/held_mute.h"
+#include "tray/mute_indicator.h"
+#include "tray/mute_key.h"
+#include "tray/tray_icon.h"
 #include "ui/controls.h"
-#include "ui/held_mute.h"
-#include "ui/mute_indicator.h"
-#include "ui/mute_key.h"
 
 namespace {
 

@@ -49,8 +49,21 @@ const DWORD FIGHT_BALLOON_MS = 3600000;
 // FIGHT_CHANGES. Records a change at `now`; whether it came in a fight.
 bool PaceFight(DWORD recent[FIGHT_CHANGES], unsigned count, DWORD now);
 
-// What the lock enforcement calls for what the locks do.
-extern const LockActionWatch LOCK_ACTION_WATCH;
+// Room for a refusal's text: a device name, the words and a level's percent.
+const int REFUSAL_TEXT_SIZE = 128;
+// "Desk Mic does not take the mute: it stays unmuted", as the notices tell
+// it; for the page, "The device does not take the held volume: it stays at
+// 62 %.". `who` names the device, `stays` is what it reads: a mute value or
+// a level.
+void FormatRefusal(const char* who, bool mute, DWORD stays, bool page,
+                   char text[REFUSAL_TEXT_SIZE]);
+
+// What the lock enforcement tells of the locks, as the main window's watch
+// hands it on: an undone change is counted for the page's "Undone:" line and
+// told in a balloon while the user asks for that; a refusal is told on the
+// output, and in a balloon likewise. The page itself is the window's.
+void TellUndone(const UndoneChange& change);
+void TellRefused(const UndoneChange& refusal);
 
 // A tick of BALLOON_TIMER.
 void OnBalloonTimer();

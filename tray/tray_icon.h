@@ -6,11 +6,21 @@
 #include <shellapi.h>
 
 #include "core/device_lock.h"
-#include "ui/message_result.h"
-#include "ui/timers.h"
+#include "core/message_result.h"
+#include "core/messages.h"
+#include "core/timers.h"
 
 // The icon's ID among the main window's icons.
 const UINT TRAY_ICON_ID = 1;
+
+// Tray menu commands.
+const UINT IDM_SHOWHIDE = 0;
+const UINT IDM_ABOUT = 2;
+const UINT IDM_EXIT = 3;
+const UINT IDM_MUTEHELD = 4;
+const UINT IDM_MUTEHOTKEY = 5;
+const UINT IDM_NOTIFY = 6;
+const UINT IDM_INDICATOR = 7;
 
 // While the shell is still starting (at sign-in) it refuses the icon: the
 // main window's timer (TRAY_RETRY_TIMER) tries again, every TRAY_RETRY_MS
@@ -27,6 +37,13 @@ void RemoveTrayIcon();
 void OnTaskbarCreated();
 // A tick of TRAY_RETRY_TIMER.
 void OnTrayRetryTimer();
+
+// The locks in the order the tip lists them, the window's tab order: fills
+// in at most `capacity` record indexes and returns how many. The window side
+// gives it at its creation, as it gives the lock enforcement its view; until
+// then the tip lists no lock.
+typedef int (*TrayLockOrder)(int* devices, int capacity);
+void SetTrayLockOrder(TrayLockOrder order);
 
 // Brings the tip, the icon (the tray's and the window's), the menu's check
 // marks and texts and the mute indicator up to date: the tip's lines with

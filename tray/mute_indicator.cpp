@@ -1,11 +1,11 @@
-#include "ui/mute_indicator.h"
+#include "tray/mute_indicator.h"
 
 #include "config/program_settings.h"
+#include "core/message_result.h"
 #include "core/process_handles.h"
 #include "core/scope_guards.h"
-#include "ui/message_result.h"
-#include "ui/mute_answer.h"
-#include "ui/top_level_window.h"
+#include "core/top_level_window.h"
+#include "tray/mute_answer.h"
 
 namespace {
 

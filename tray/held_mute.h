@@ -3,5 +3,6 @@
 #pragma once
 
 // Every active mute lock gets the given held state, written at once to its
-// device, as the mute key writes it; the page and the tray follow.
+// device, as the mute key writes it; the tray follows. The page is left to
+// the caller.
 void SetHeldMute(bool mute);

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include "ui/message_result.h"
+#include "core/message_result.h"
 
 enum ScriptCommand : DWORD {
     NO_SCRIPT_COMMAND,

@@ -1,8 +1,8 @@
-#include "ui/talk_key.h"
+#include "tray/talk_key.h"
 
 #include "config/program_settings.h"
 #include "core/device_lock.h"
-#include "ui/mute_key.h"
+#include "tray/mute_key.h"
 
 namespace {
 

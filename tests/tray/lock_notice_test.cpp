@@ -13,6 +13,7 @@
 #include "config/program_settings.h"
 #include "core/device_lock.h"
 #include "core/process_handles.h"
+#include "core/timers.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
 #include "tests/support/clock_ahead.h"
@@ -20,13 +21,13 @@
 #include "tests/support/outside_program.h"
 #include "tests/support/tray_calls.h"
 #include "tests/support/window_with_tray.h"
+#include "tray/lock_notice.h"
+#include "tray/mute_key.h"
+#include "tray/tray_icon.h"
 #include "ui/controls.h"
-#include "ui/lock_notice.h"
 #include "ui/lock_page.h"
 #include "ui/lock_tabs.h"
-#include "ui/mute_key.h"
-#include "ui/timers.h"
-#include "ui/tray_icon.h"
+#include "ui/main_window.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "tests/support/import_patch.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/tray_calls.h"
+#include "tray/mute_key.h"
+#include "tray/talk_key.h"
+#include "tray/tray_icon.h"
 #include "ui/controls.h"
-#include "ui/mute_key.h"
-#include "ui/talk_key.h"
-#include "ui/tray_icon.h"
 
 namespace {
 

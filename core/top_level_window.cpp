@@ -1,4 +1,4 @@
-#include "ui/top_level_window.h"
+#include "core/top_level_window.h"
 
 #include "core/diag.h"
 #include "core/modal_loop.h"

@@ -1,4 +1,4 @@
-#include "ui/hotkey_dialog.h"
+#include "tray/hotkey_dialog.h"
 
 #include <commctrl.h>
 
