@@ -560,6 +560,28 @@ TEST_F(LockEnforcement, ALevelSetBetweenAWriteAndItsReadBackIsNotTakenForTheNear
     EXPECT_TRUE(told.refused.empty());
 }
 
+// How far the probe moves a device: away from the held level, within the
+// mixer's range, the level itself where the range ends on that side.
+TEST(LevelAwayFromHeld, MovesAwayFromTheHeldLevelWithinTheRange) {
+    const struct {
+        DWORD level;
+        LONG held;
+        DWORD distance;
+        DWORD away;
+    } cases[] = {
+        {36408, 39321, 655, 35753},  // below the held level: further down
+        {36408, 34734, 655, 37063},  // above it: further up
+        {39321, 39321, 655, 38666},  // on it: down
+        {500, 39321, 655, 0},        // down to the end of the range
+        {0, 39321, 655, 0},          // at the end already
+        {65300, 30000, 655, 65535},  // up to the end of the range
+        {65535, 30000, 1310, 65535}, // at the end already
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LevelAwayFromHeld(c.level, c.held, c.distance), c.away)
+            << c.level << " held " << c.held << " by " << c.distance;
+}
+
 // A write of the held volume that leaves the device where it was finds it
 // either on its nearest step already or refusing: told apart by moving it a
 // step away and writing the held level again, once for a run of refusals.
