@@ -107,10 +107,9 @@ void WriteHeld(int device, DeviceLock& lock, bool mute, DWORD value, bool outsid
     if (judged && !took && !mute && IsNearestLevel(was.value, after, lock.lockedVolume)) {
         // Another program may have set that level between the write and the
         // read: the device's own nearest level is where the held level,
-        // written once more, lands again.
-        // The device moved for the write, so it does not refuse; one that
-        // is still moving is being changed again, and the notice of that
-        // brings the next look.
+        // written once more, lands again. The device moved for the write, so
+        // it does not refuse; one that is still moving is being changed
+        // again, and the notice of that brings the next look.
         DWORD again = 0;
         reading.refuses = false;
         if (SetControlValue(lock, lock.volumeControlId, value) != CALL_DONE ||

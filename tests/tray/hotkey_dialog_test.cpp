@@ -35,6 +35,17 @@ namespace {
 const char DEFAULT_FILE[] = "[default]\r\nconfiguredLocks=0\r\n\r\n";
 const int OPEN_TIMEOUT_MS = 5000;
 const int REACT_MS = 2000;
+
+// Makes a window the foreground one, as a click on it would: whether it
+// became it within the wait.
+bool BringToFront(HWND window) {
+    return WaitUntil(
+        [&] {
+            SetForegroundWindow(window);
+            return GetForegroundWindow() == window;
+        },
+        REACT_MS);
+}
 const WORD CTRL_ALT = HOTKEYF_CONTROL | HOTKEYF_ALT;
 
 WORD Key(WORD modifiers, char key) {
@@ -247,12 +258,7 @@ TEST_F(HotkeyDialog, TheKeyTypedInTheBoxReachesItAndAKeyWithoutCtrlOrAltGetsBoth
     std::vector<WORD> shown(typed.size(), 0xFFFF);
     bool focused = false;
     ASSERT_TRUE(WithWindow([&](HWND dialog) {
-        focused = WaitUntil(
-            [&] {
-                SetForegroundWindow(dialog);
-                return GetForegroundWindow() == dialog;
-            },
-            REACT_MS);
+        focused = BringToFront(dialog);
         for (size_t i = 0; i < typed.size(); ++i) {
             PutKey(dialog, 0);
             Type(typed[i].keys);
@@ -312,12 +318,7 @@ TEST_F(HotkeyDialog, TheTalkKeyIsTypedInItsOwnBoxFreeWhileOpenRegisteredAndSaved
     bool focused = false;
     ASSERT_TRUE(WithWindow([&](HWND dialog) {
         shownAtOpen = LOWORD(SendMessageA(TalkBox(dialog), HKM_GETHOTKEY, 0, 0));
-        focused = WaitUntil(
-            [&] {
-                SetForegroundWindow(dialog);
-                return GetForegroundWindow() == dialog;
-            },
-            REACT_MS);
+        focused = BringToFront(dialog);
         // Into the second box, as a Tab would move it; then T alone, to which
         // the box gives Ctrl and Alt.
         SendMessageA(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(TalkBox(dialog)), TRUE);
@@ -389,12 +390,7 @@ TEST_F(HotkeyDialog, AskedForAgainItComesToTheFrontAndTheMutePollRunsWhileItIsOp
     bool elsewhere = false, inFront = false, restored = false;
     size_t open = 0;
     ASSERT_TRUE(WithWindow([&](HWND dialog) {
-        elsewhere = WaitUntil(
-            [&] {
-                SetForegroundWindow(other);
-                return GetForegroundWindow() == other;
-            },
-            REACT_MS);
+        elsewhere = BringToFront(other);
         // "Mute Hotkey..." chosen again from the tray menu.
         PostMessageA(mainWindow, WM_COMMAND, IDM_MUTEHOTKEY, 0);
         inFront = WaitUntil([&] { return GetForegroundWindow() == dialog; }, REACT_MS);
