@@ -114,12 +114,47 @@ void WaitForQuiet() {
         RunLoopPass(&exitCode, 0);
 }
 
+// The messages this thread takes while a hook of the test's own records
+// them, posted ones and those sent from other threads: the wakes that a
+// message, and not the loop's own wait, made. Timer ticks are left out: a
+// timer the program keeps running is a wake for nothing.
+struct {
+    HHOOK posted, sent;
+    std::vector<UINT> messages;
+} taken = {};
+
+LRESULT CALLBACK RecordPosted(int code, WPARAM removal, LPARAM lParam) {
+    const MSG* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && removal == PM_REMOVE && message->message != WM_TIMER)
+        taken.messages.push_back(message->message);
+    return CallNextHookEx(taken.posted, code, removal, lParam);
+}
+
+LRESULT CALLBACK RecordSent(int code, WPARAM fromThisThread, LPARAM lParam) {
+    if (code == HC_ACTION && !fromThisThread)
+        taken.messages.push_back(reinterpret_cast<const CWPSTRUCT*>(lParam)->message);
+    return CallNextHookEx(taken.sent, code, fromThisThread, lParam);
+}
+
+// One second of the program's loop, and what came meanwhile.
+struct LoopSecond {
+    int passes;
+    // Messages taken (as recorded above), and their numbers for a failure's
+    // text.
+    int messages;
+    std::string messageList;
+    // The simulated mixer's log from the start of the second.
+    unsigned long long logMark;
+};
+
 // Runs the program's loop for one second with the waits the program makes
-// (no bound but the next poll); a thread posts WM_NULL once the second is
-// over, again and again, so that a pass that waits for messages only ends
-// too. Returns the passes.
-int PassesInASecond() {
+// (no bound but the next poll), once what came before is handled; a thread
+// posts WM_NULL once the second is over, again and again, so that a pass
+// that waits for messages only ends too.
+LoopSecond RunLoopForASecond() {
     WaitForQuiet();
+    LoopSecond second = {};
+    second.logMark = SimLogEnd();
     std::atomic<bool> over(false);
     DWORD start = GetTickCount();
     // Started after the clock: its first message comes when the second is
@@ -135,14 +170,23 @@ int PassesInASecond() {
             Sleep(100);
         }
     });
-    int passes = 0, exitCode = 0;
+    int exitCode = 0;
+    taken.messages.clear();
+    taken.posted = SetWindowsHookExA(WH_GETMESSAGE, RecordPosted, nullptr, GetCurrentThreadId());
+    taken.sent = SetWindowsHookExA(WH_CALLWNDPROC, RecordSent, nullptr, GetCurrentThreadId());
     while (GetTickCount() - start < static_cast<DWORD>(SECOND_MS)) {
         RunLoopPass(&exitCode);
-        ++passes;
+        ++second.passes;
     }
+    UnhookWindowsHookEx(taken.posted);
+    UnhookWindowsHookEx(taken.sent);
     over = true;
     waker.join();
-    return passes;
+    second.messages = static_cast<int>(taken.messages.size());
+    second.messageList = "messages taken:";
+    for (UINT message : taken.messages)
+        second.messageList += " " + std::to_string(message);
+    return second;
 }
 
 std::vector<long long> ReadTimes(unsigned long long from, int device) {
@@ -156,9 +200,10 @@ std::vector<long long> ReadTimes(unsigned long long from, int device) {
 
 TEST_F(LoopPasses, WithoutALockTheLoopOnlyWaitsForMessages) {
     unsigned long long before = SimLogEnd();
-    int passes = PassesInASecond();
-    // The pass that the posted message woke, and at most one more.
-    EXPECT_LE(passes, 2);
+    LoopSecond second = RunLoopForASecond();
+    // A pass for each message that came (on an idle machine none), the pass
+    // that the posted message woke, and at most one more.
+    EXPECT_LE(second.passes, second.messages + 2) << second.messageList;
     EXPECT_TRUE(SimEventsSince(before).empty()) << "a poll ran without a lock";
 }
 
@@ -166,12 +211,12 @@ TEST_F(LoopPasses, WithLocksTheLoopWakesOnlyAtThePace) {
     LockAllMuted();
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
-    unsigned long long before = SimLogEnd();
-    int passes = PassesInASecond();
-    EXPECT_LE(passes, MOST_PASSES);
+    LoopSecond second = RunLoopForASecond();
+    // A message ends the wait at once: each one that came may add a pass.
+    EXPECT_LE(second.passes, MOST_PASSES + second.messages) << second.messageList;
     for (int device = 0; device < DEVICES; ++device) {
         SCOPED_TRACE(device);
-        std::vector<long long> reads = ReadTimes(before, device);
+        std::vector<long long> reads = ReadTimes(second.logMark, device);
         EXPECT_LE(static_cast<int>(reads.size()), MOST_PASSES);
         // The poll still runs: on an idle machine about 66 times.
         ASSERT_GE(reads.size(), 10u);
@@ -188,7 +233,7 @@ TEST_F(LoopPasses, WithLocksTheLoopWakesOnlyAtThePace) {
             shortGaps += (reads[i] - reads[i - 1]) * 2000 < MUTE_POLL_PACE_MS * frequency.QuadPart;
         EXPECT_LE(shortGaps, reads.size() / 10);
     }
-    EXPECT_TRUE(SimWritesSince(before).empty());
+    EXPECT_TRUE(SimWritesSince(second.logMark).empty());
 }
 
 // The slowest poll still counted as at its pace, in polls a second: a poll
