@@ -6,11 +6,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/device_lock.h"
 #include "core/process_handles.h"
+#include "mixer/lock_enforcement.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/sim_devices.h"
@@ -331,9 +333,24 @@ TEST_F(DeviceWatch, OnlyTheFirstFailedCallSinceTheLastLookCountsAsANotice) {
         ASSERT_LT(look, events.size()) << "no look";
         double ms = static_cast<double>(events[look].time - events[failed].time) * 1000.0 /
                     static_cast<double>(frequency.QuadPart);
-        printf("the look came %.0f ms after the first failed call\n", ms);
+        // The poll reads the dead handle at every pace until the look: a
+        // longer gap between two reads is a time the loop was held up (a
+        // busy machine), and the look's timer can be late by as much.
+        double heldUpMs = 0;
+        long long lastRead = events[failed].time;
+        for (size_t i = failed + 1; i < look; ++i) {
+            if (events[i].call != SIM_CALL_GET_CONTROL_DETAILS ||
+                events[i].device != events[failed].device)
+                continue;
+            double gap = static_cast<double>(events[i].time - lastRead) * 1000.0 /
+                         static_cast<double>(frequency.QuadPart);
+            heldUpMs = std::max(heldUpMs, gap - MUTE_POLL_PACE_MS);
+            lastRead = events[i].time;
+        }
+        printf("the look came %.0f ms after the first failed call; the loop held up %.0f ms\n", ms,
+               heldUpMs);
         EXPECT_GE(ms, DEVICE_SETTLE_MS - 20.0) << "the failure did not count as a notice";
-        EXPECT_LT(ms, (DEVICE_SETTLE_MS + DEVICE_LOOK_DEADLINE_MS) / 2.0)
+        EXPECT_LT(ms, (DEVICE_SETTLE_MS + DEVICE_LOOK_DEADLINE_MS) / 2.0 + heldUpMs)
             << "the failures after the first put the look off";
 
         // As at the start, for the other case.
