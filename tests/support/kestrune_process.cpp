@@ -241,6 +241,15 @@ bool KestruneProcess::CloseAndWait(HWND window, DWORD* status) {
     return WaitForExit(EXIT_TIMEOUT_MS, status);
 }
 
+std::string KestruneProcess::Described() {
+    DWORD status = 0;
+    std::string state = "not started";
+    if (info_.hProcess && GetExitCodeProcess(info_.hProcess, &status))
+        state = status == STILL_ACTIVE ? "still running"
+                                       : "ended with status " + std::to_string(status);
+    return "Kestrune " + state + "; its output: \"" + Output() + "\"";
+}
+
 bool KestruneProcess::WaitForExit(int timeoutMs, DWORD* status) {
     if (!info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
         return false;

@@ -100,6 +100,9 @@ class KestruneProcess {
 
     // Everything written to standard output so far.
     std::string Output();
+    // Whether the process still runs or how it ended, and its output so far:
+    // for the text of a failed wait.
+    std::string Described();
     // The process's "Kestrune" window, once it has been shown (or made, with
     // hiddenToo); null after the wait.
     HWND WaitForMainWindow(int timeoutMs, bool hiddenToo = false);

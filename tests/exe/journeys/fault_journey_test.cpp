@@ -138,7 +138,7 @@ TEST_F(FaultJourney, AConfiguredDeviceThatIsGoneIsReportedWaitsAndIsKeptAtTheNex
     KestruneProcess kestrune;
     ASSERT_TRUE(kestrune.Start(install_.Path()));
     HWND box = WaitForMessageBox(kestrune.Id(), START_TIMEOUT_MS);
-    ASSERT_NE(box, nullptr) << "no error box";
+    ASSERT_NE(box, nullptr) << "no error box; " << kestrune.Described();
     SeenBox seen = WaitForBoxText(box, START_TIMEOUT_MS);
     EXPECT_EQ(seen.caption, "Kestrune -- Error");
     EXPECT_EQ(seen.text, "Previously configured device not found!\r\n\"Old Webcam Mic\"");
@@ -222,7 +222,7 @@ TEST_F(FaultJourney, TwoIdenticalMicrophonesShareOneNameInTheConfiguration) {
         KestruneProcess kestrune;
         ASSERT_TRUE(kestrune.Start(install_.Path()));
         HWND box = WaitForMessageBox(kestrune.Id(), START_TIMEOUT_MS);
-        ASSERT_NE(box, nullptr) << "no duplicate warning";
+        ASSERT_NE(box, nullptr) << "no duplicate warning; " << kestrune.Described();
         SeenBox seen = WaitForBoxText(box, START_TIMEOUT_MS);
         EXPECT_EQ(seen.caption, "Kestrune -- Warning");
         EXPECT_EQ(seen.text,
