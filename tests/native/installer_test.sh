@@ -337,10 +337,12 @@ wait_kestrune || fail "Kestrune was not closed by the uninstaller but ended with
 
 # A sign-in: a new session, whose start runs what the Startup folder names,
 # as Windows does; its own program is the session keeper, which runs until
-# it is ended (sets signed_in, the runner's PID, once the keeper runs).
+# it is ended (sets signed_in, the runner's PID, once the keeper runs). The
+# runner itself, not a shell around it, is in the background: the sign-out's
+# kill must reach it, or it holds the slot until its time limit.
 sign_in() {
     "$tools/wine-run" --home "$home" --end
-    run --timeout 300 "$bin/session_keeper.exe" >/dev/null 2>&1 &
+    "$tools/wine-run" --home "$home" --keep --timeout 300 "$bin/session_keeper.exe" >/dev/null 2>&1 &
     signed_in=$!
     wait_until 120 eval 'windows_processes | grep -qi "[/\\]session_keeper\.exe"' ||
         fail "no session started: $(windows_processes)"
