@@ -15,9 +15,11 @@
 #include "core/device_lock.h"
 #include "core/modal_loop.h"
 #include "core/process_handles.h"
+#include "core/timers.h"
 #include "mixer/lock_enforcement.h"
 #include "sim/sim_mixer.h"
 #include "tests/support/captured_output.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/main_window_fixture.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/message_stream.h"
@@ -114,36 +116,28 @@ void WaitForQuiet() {
         RunLoopPass(&exitCode, 0);
 }
 
-// The messages this thread takes while a hook of the test's own records
-// them, posted ones and those sent from other threads: the wakes that a
-// message, and not the loop's own wait, made. Timer ticks are left out: a
-// timer the program keeps running is a wake for nothing.
+// The loop's waits, seen through the program's import of the wait: how many
+// there were and how many ended by their own time rather than for input.
+// Only the latter are the loop's own wakes; the window system may end a wait
+// for input that brings no message at all (on a busy machine, many times a
+// second), which is no choice of the loop's.
+using WaitCall = DWORD(WINAPI*)(DWORD, const HANDLE*, DWORD, DWORD, DWORD);
 struct {
-    HHOOK posted, sent;
-    std::vector<UINT> messages;
-} taken = {};
+    WaitCall real;
+    int waits, timedOut;
+} loopWaits = {};
 
-LRESULT CALLBACK RecordPosted(int code, WPARAM removal, LPARAM lParam) {
-    const MSG* message = reinterpret_cast<const MSG*>(lParam);
-    if (code == HC_ACTION && removal == PM_REMOVE && message->message != WM_TIMER)
-        taken.messages.push_back(message->message);
-    return CallNextHookEx(taken.posted, code, removal, lParam);
+DWORD WINAPI CountedWait(DWORD count, const HANDLE* handles, DWORD ms, DWORD wake, DWORD flags) {
+    DWORD result = loopWaits.real(count, handles, ms, wake, flags);
+    ++loopWaits.waits;
+    loopWaits.timedOut += result == WAIT_TIMEOUT;
+    return result;
 }
 
-LRESULT CALLBACK RecordSent(int code, WPARAM fromThisThread, LPARAM lParam) {
-    if (code == HC_ACTION && !fromThisThread)
-        taken.messages.push_back(reinterpret_cast<const CWPSTRUCT*>(lParam)->message);
-    return CallNextHookEx(taken.sent, code, fromThisThread, lParam);
-}
-
-// One second of the program's loop, and what came meanwhile.
+// One second of the program's loop: its passes, its waits, and the
+// simulated mixer's log from its start.
 struct LoopSecond {
-    int passes;
-    // Messages taken (as recorded above), and their numbers for a failure's
-    // text.
-    int messages;
-    std::string messageList;
-    // The simulated mixer's log from the start of the second.
+    int passes, waits, timedOut;
     unsigned long long logMark;
 };
 
@@ -154,6 +148,11 @@ struct LoopSecond {
 LoopSecond RunLoopForASecond() {
     WaitForQuiet();
     LoopSecond second = {};
+    void** slot = FindImportSlot("user32.dll", "MsgWaitForMultipleObjectsEx");
+    EXPECT_NE(slot, nullptr) << "the wait is not imported by name";
+    if (!slot)
+        return second;
+    loopWaits = {reinterpret_cast<WaitCall>(*slot), 0, 0};
     second.logMark = SimLogEnd();
     std::atomic<bool> over(false);
     DWORD start = GetTickCount();
@@ -170,22 +169,19 @@ LoopSecond RunLoopForASecond() {
             Sleep(100);
         }
     });
+    WriteSlot(slot, reinterpret_cast<void*>(CountedWait));
     int exitCode = 0;
-    taken.messages.clear();
-    taken.posted = SetWindowsHookExA(WH_GETMESSAGE, RecordPosted, nullptr, GetCurrentThreadId());
-    taken.sent = SetWindowsHookExA(WH_CALLWNDPROC, RecordSent, nullptr, GetCurrentThreadId());
     while (GetTickCount() - start < static_cast<DWORD>(SECOND_MS)) {
         RunLoopPass(&exitCode);
         ++second.passes;
     }
-    UnhookWindowsHookEx(taken.posted);
-    UnhookWindowsHookEx(taken.sent);
+    WriteSlot(slot, reinterpret_cast<void*>(loopWaits.real));
     over = true;
     waker.join();
-    second.messages = static_cast<int>(taken.messages.size());
-    second.messageList = "messages taken:";
-    for (UINT message : taken.messages)
-        second.messageList += " " + std::to_string(message);
+    second.waits = loopWaits.waits;
+    second.timedOut = loopWaits.timedOut;
+    printf("%d passes in a second, %d of them ended by the wait's own time\n", second.passes,
+           second.timedOut);
     return second;
 }
 
@@ -201,9 +197,9 @@ std::vector<long long> ReadTimes(unsigned long long from, int device) {
 TEST_F(LoopPasses, WithoutALockTheLoopOnlyWaitsForMessages) {
     unsigned long long before = SimLogEnd();
     LoopSecond second = RunLoopForASecond();
-    // A pass for each message that came (on an idle machine none), the pass
-    // that the posted message woke, and at most one more.
-    EXPECT_LE(second.passes, second.messages + 2) << second.messageList;
+    // Every pass ends in a wait, and none of them has an end of its own.
+    EXPECT_EQ(second.waits, second.passes);
+    EXPECT_EQ(second.timedOut, 0) << "the loop woke by itself";
     EXPECT_TRUE(SimEventsSince(before).empty()) << "a poll ran without a lock";
 }
 
@@ -212,8 +208,8 @@ TEST_F(LoopPasses, WithLocksTheLoopWakesOnlyAtThePace) {
     LARGE_INTEGER frequency;
     QueryPerformanceFrequency(&frequency);
     LoopSecond second = RunLoopForASecond();
-    // A message ends the wait at once: each one that came may add a pass.
-    EXPECT_LE(second.passes, MOST_PASSES + second.messages) << second.messageList;
+    EXPECT_EQ(second.waits, second.passes);
+    EXPECT_LE(second.timedOut, MOST_PASSES) << "the loop woke by itself more often than its pace";
     for (int device = 0; device < DEVICES; ++device) {
         SCOPED_TRACE(device);
         std::vector<long long> reads = ReadTimes(second.logMark, device);
@@ -392,7 +388,10 @@ TEST_F(LoopPasses, InAModalLoopThePollKeepsItsPaceWhateverComes) {
     WaitForQuiet();
 }
 
-// Timer messages that this thread takes, counted by a hook of the test's own.
+// The ticks of the poll's timer that this thread takes, counted by a hook of
+// the test's own. The window's other timers are not the poll's: on a busy
+// machine the shell may refuse the tray icon for a while, and its retries
+// tick.
 struct {
     HHOOK hook;
     int timers;
@@ -400,7 +399,8 @@ struct {
 
 LRESULT CALLBACK CountTimers(int code, WPARAM removal, LPARAM lParam) {
     const MSG* message = reinterpret_cast<const MSG*>(lParam);
-    if (code == HC_ACTION && removal == PM_REMOVE && message->message == WM_TIMER)
+    if (code == HC_ACTION && removal == PM_REMOVE && message->message == WM_TIMER &&
+        message->hwnd == mainWindow && message->wParam == MODAL_POLL_TIMER)
         ++timerCount.timers;
     return CallNextHookEx(timerCount.hook, code, removal, lParam);
 }
@@ -418,7 +418,7 @@ TEST_F(LoopPasses, AModalLoopWithoutALockWakesNothing) {
         ModalSpan span = RunModalLoop(loop, 0, 0);
         UnhookWindowsHookEx(timerCount.hook);
         ASSERT_NE(span.ended, 0) << "the modal loop did not open";
-        EXPECT_EQ(timerCount.timers, 0) << "timer ticks in a second";
+        EXPECT_EQ(timerCount.timers, 0) << "the poll's timer ticked";
     }
 }
 
