@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/script_client.h"
@@ -27,6 +28,9 @@ const char HEADSET_MIC[] = "USB Headset Mic";
 const char LINE_IN[] = "Line In";
 // A command process: a start under Wine, and at most the answer's bound.
 const int COMMAND_TIMEOUT_MS = 30000;
+// How long a Kestrune is kept busy: longer than a command takes to start,
+// shorter than the bound of its wait for the answer.
+const DWORD BUSY_MS = SCRIPT_ANSWER_TIMEOUT_MS - 2000;
 
 // What a command process did.
 struct CommandRun {
@@ -335,17 +339,33 @@ TEST_F(ScriptCommandJourney, AForgedOrMalformedCommandMessageIsAnsweredZeroAndIg
     EXPECT_NE(SimGetMute(0), 0u);
 }
 
+// A Kestrune that is busy for a few seconds is waited for; one that does not
+// answer at all counts as not running. The system may give up on a window
+// at once rather than wait out the bound when it has taken no message for
+// seconds (counted as hung): the busy one is sent a message just before it
+// stops, so that its wait is the bound's.
 TEST_F(ScriptCommandJourney, AKestruneThatDoesNotAnswerCountsAsNotRunningWithinTheBound) {
     StartWith({{DESK_MIC, false, 100, true, true}});
     HANDLE thread =
         OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(window_, nullptr));
     ASSERT_NE(thread, nullptr);
+
+    ASSERT_NE(SendMessageTimeoutA(window_, WM_NULL, 0, 0, SMTO_BLOCK, 5000, nullptr), 0);
     ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
-    CommandRun hung = Run("/unmute");
+    std::thread busy([thread] {
+        Sleep(BUSY_MS);
+        ResumeThread(thread);
+    });
+    CommandRun late = Run("/unmute");
+    busy.join();
+    ExpectAnswer(late, STATUS_UNMUTED, "unmuted");
+    EXPECT_EQ(SimGetMute(0), 0u);
+
+    ASSERT_NE(SuspendThread(thread), static_cast<DWORD>(-1));
+    CommandRun hung = Run("/mute");
     ResumeThread(thread);
     CloseHandle(thread);
     ExpectAnswer(hung, STATUS_NOT_RUNNING, "not running");
-    EXPECT_GE(hung.ms, SCRIPT_ANSWER_TIMEOUT_MS - 500) << "it waited for the answer";
 
     // Once it answers again, so do the commands; the one that timed out may
     // have been carried out meanwhile, as the running one got to it.
