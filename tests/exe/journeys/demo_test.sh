@@ -12,6 +12,7 @@
 set -u
 tools="$1"
 build="$2"
+. "$tools/lib.sh"
 seconds=180
 late="Bluetooth Headset"
 out="$(mktemp)"
@@ -30,6 +31,15 @@ done
 command="$(sed -n 's/^demo: act as another program from a second terminal, e.g.: //p' "$out")"
 [ -n "$command" ] || { kill "$demo_pid"; wait "$demo_pid"; fail "the demo did not say how to reach the devices"; }
 display="$(sed -n 's/^demo: no DISPLAY, running on the virtual display \(:[0-9]*\)$/\1/p' "$out")"
+# The display's server, by its PID and start: once the demo has ended, the
+# number may already belong to another program's new display. It is the
+# Xvfb that holds the display's listening socket.
+xvfb=""
+inode="$(awk -v path="/tmp/.X11-unix/X${display#:}" '$NF == path && $6 == "01" { print $7; exit }' /proc/net/unix)"
+for pid in $(pgrep -x Xvfb); do
+    [ -n "$inode" ] && ls -l "/proc/$pid/fd" 2>/dev/null | grep -qF "socket:[$inode]" && xvfb=$pid
+done
+xvfb_start="$(proc_start "$xvfb")"
 
 # The printed command, with "list" in place of the example's change.
 listing="$(cd "$tools/.." && eval "${command% set 0 volume 20000} list" 2>&1 | tr -d '\r')"
@@ -81,9 +91,8 @@ grep -qF "demo: answered Kestrune's box with OK, as you would: Previously config
     fail "the demo did not answer the \"not found\" box"
 
 [ -n "$display" ] || fail "the demo did not name its virtual display"
-if DISPLAY="$display" timeout 10 xdotool getmouselocation >/dev/null 2>&1; then
-    fail "the virtual display $display is still there"
-fi
+[ -n "$xvfb_start" ] || fail "the server of the virtual display $display was not found while the demo ran"
+pid_is "$xvfb" Xvfb "$xvfb_start" && fail "the virtual display $display is still there (Xvfb $xvfb)"
 if ps -eo args | grep -F "$build/demo/" | grep -v grep >/dev/null; then
     fail "processes of the demo are still running: $(ps -eo pid,args | grep -F "$build/demo/" | grep -v grep)"
 fi
