@@ -389,9 +389,9 @@ TEST_F(LoopPasses, InAModalLoopThePollKeepsItsPaceWhateverComes) {
 }
 
 // The ticks of the poll's timer that this thread takes, counted by a hook of
-// the test's own. The window's other timers are not the poll's: on a busy
-// machine the shell may refuse the tray icon for a while, and its retries
-// tick.
+// the test's own. The window's other timers (the tray icon's retries while
+// the shell refuses it, the looks at the devices) are not the poll's, and
+// on a busy machine one of them may tick in the second.
 struct {
     HHOOK hook;
     int timers;
