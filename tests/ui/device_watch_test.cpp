@@ -334,13 +334,14 @@ TEST_F(DeviceWatch, OnlyTheFirstFailedCallSinceTheLastLookCountsAsANotice) {
         double ms = static_cast<double>(events[look].time - events[failed].time) * 1000.0 /
                     static_cast<double>(frequency.QuadPart);
         // The poll reads the dead handle at every pace until the look: a
-        // longer gap between two reads is a time the loop was held up (a
-        // busy machine), and the look's timer can be late by as much.
+        // longer gap between two reads, or between the last and the look, is
+        // a time the loop was held up (a busy machine), and the look's timer
+        // can be late by as much.
         double heldUpMs = 0;
         long long lastRead = events[failed].time;
-        for (size_t i = failed + 1; i < look; ++i) {
-            if (events[i].call != SIM_CALL_GET_CONTROL_DETAILS ||
-                events[i].device != events[failed].device)
+        for (size_t i = failed + 1; i <= look; ++i) {
+            if (i < look && (events[i].call != SIM_CALL_GET_CONTROL_DETAILS ||
+                             events[i].device != events[failed].device))
                 continue;
             double gap = static_cast<double>(events[i].time - lastRead) * 1000.0 /
                          static_cast<double>(frequency.QuadPart);
