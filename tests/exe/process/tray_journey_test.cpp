@@ -112,8 +112,15 @@ TEST_F(TrayJourney, MenuShowsAndHidesTheWindowAndOpensTheAboutBox) {
                                0),
               0u)
         << about.text;
-    EXPECT_TRUE(WaitUntil([&] { return TopWindowsOf(kestrune_.Id(), MESSAGE_BOX_CLASS).empty(); },
-                          STEP_TIMEOUT_MS));
+    bool gone = WaitUntil([&] { return TopWindowsOf(kestrune_.Id(), MESSAGE_BOX_CLASS).empty(); },
+                          STEP_TIMEOUT_MS);
+    std::string left;
+    for (HWND open : TopWindowsOf(kestrune_.Id(), MESSAGE_BOX_CLASS)) {
+        SeenBox seen = ReadMessageBox(open);
+        left += " \"" + seen.caption + "\": \"" + seen.text + "\"" +
+                (open == box ? " (the one answered)" : "");
+    }
+    EXPECT_TRUE(gone) << "boxes still open:" << left;
 }
 
 TEST_F(TrayJourney, IconIsAddedAgainWhenTheTaskbarIsCreated) {

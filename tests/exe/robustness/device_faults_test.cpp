@@ -280,6 +280,9 @@ TEST_F(DeviceFaults, UnpluggedDeviceIsReportedOncePerFailureRun) {
 TEST_F(DeviceFaults, NotificationWithANullHandleMatchesNoLock) {
     HWND window = StartAndAnswerBoxes(kestrune_, install_.Path(), 0, LOCK_COUNT);
     ASSERT_NE(window, nullptr);
+    // The notifications of the start's own writes first, so that the line
+    // of this one is the last.
+    ASSERT_TRUE(LoopPassesGoneBy(window));
     // The broken device's IDs stayed 0: control 0 would be its volume.
     DWORD_PTR answer = 1;
     ASSERT_TRUE(
