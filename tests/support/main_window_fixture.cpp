@@ -98,6 +98,15 @@ HWND PickerWindow() {
     return nullptr;
 }
 
+void ClickTab(int index) {
+    RECT rect = {};
+    SendMessageA(Control(IDC_TABS), TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect));
+    LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    SendMessageA(Control(IDC_TABS), WM_LBUTTONDOWN, MK_LBUTTON, point);
+    SendMessageA(Control(IDC_TABS), WM_LBUTTONUP, 0, point);
+    RunLoopFor(50);
+}
+
 HWND Control(int id) {
     return controlWindows[id];
 }

@@ -38,6 +38,10 @@ std::string Text(int id);
 // The volume slider's position.
 int SliderPosition();
 
+// A mouse click on tab `index` of the strip, as the user makes it, and the
+// loop run for a moment after it.
+void ClickTab(int index);
+
 // Replaces the main window's tabs by one tab per item parameter (a device
 // index, or -1) and selects the tab at index `selected`, without any
 // notification: a page state for tests that do not go through the tab code.

@@ -304,15 +304,6 @@ TEST(Balloon, AtMostOneAMinuteAndTheChangesMeanwhileCountIntoTheNext) {
 // The page, the balloons and their timer, seen on the window with its tray.
 class LockNotice : public WindowWithTray {
   protected:
-    // A mouse click on tab `index` of the strip.
-    void SelectTab(int index) {
-        RECT rect = {};
-        SendMessageA(Control(IDC_TABS), TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect));
-        LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-        SendMessageA(Control(IDC_TABS), WM_LBUTTONDOWN, MK_LBUTTON, point);
-        SendMessageA(Control(IDC_TABS), WM_LBUTTONUP, 0, point);
-        RunLoopFor(20);
-    }
     // Another program sets the device's volume, and the lock undoes it: its
     // count reaches `count`.
     void UndoneFromOutside(OutsideProgram& other, int device, DWORD level, unsigned count) {
@@ -361,7 +352,7 @@ TEST_F(LockNotice, TheUndoneLineIsTheShownLocksAndGivesWayWhileItWaits) {
     UndoneFromOutside(other, 0, 65535, 1);
     RunLoopFor(20);
     EXPECT_EQ(Text(IDC_UNDONE), "Undone: none yet") << "another lock's count";
-    SelectTab(0);
+    ClickTab(0);
     ASSERT_EQ(SelectedDeviceIndex(), 0);
     EXPECT_EQ(Text(IDC_UNDONE).substr(0, 26), "Undone: 1 change, last at ");
     EXPECT_TRUE(IsWindowVisible(Control(IDC_UNDONE)));
@@ -412,7 +403,7 @@ TEST_F(LockNotice, BalloonsArePacedPerLockAndAClosedTabsWaitingOnesAreDropped) {
     EXPECT_EQ(told_.Balloons(), told);
 
     // Desk Mic's tab is closed; the minute ends.
-    SelectTab(0);
+    ClickTab(0);
     ASSERT_EQ(SelectedDeviceIndex(), 0);
     Click(IDC_CLOSETAB);
     ASSERT_FALSE(DeviceLockTable[0].flags & LOCK_ACTIVE);

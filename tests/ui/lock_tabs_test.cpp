@@ -67,16 +67,6 @@ void AddLock(LPARAM device) {
     RunLoopFor(50);
 }
 
-// A mouse click on a tab, as the user makes it.
-void ClickTab(int index) {
-    RECT rect = {};
-    SendMessageA(Control(IDC_TABS), TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&rect));
-    LPARAM point = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
-    SendMessageA(Control(IDC_TABS), WM_LBUTTONDOWN, MK_LBUTTON, point);
-    SendMessageA(Control(IDC_TABS), WM_LBUTTONUP, 0, point);
-    RunLoopFor(50);
-}
-
 void ClickCloseButton() {
     SendMessageA(Control(IDC_CLOSETAB), BM_CLICK, 0, 0);
     RunLoopFor(50);
