@@ -105,6 +105,19 @@ void Press(HWND dialog, int button) {
     PostMessageA(GetDlgItem(dialog, button), BM_CLICK, 0, 0);
 }
 
+// OK pressed: the box it brings (answered, if one comes within the wait),
+// and whether the window is still open once that box has gone.
+SeenBox PressOkAndAnswer(HWND dialog, bool* stayedOpen) {
+    SeenBox box;
+    Press(dialog, IDOK);
+    HWND shown = nullptr;
+    if (WaitUntil([&] { return (shown = OtherBox()) != nullptr; }, REACT_MS))
+        box = AnswerMessageBox(shown);
+    WaitUntil([] { return OtherBox() == nullptr; }, REACT_MS);
+    *stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog);
+    return box;
+}
+
 // Keys pressed together on the keyboard, the last one the key itself,
 // through the system's input queue.
 void Type(const std::vector<WORD>& keys) {
@@ -290,12 +303,7 @@ TEST_F(HotkeyDialog, OkOnAKeyWithoutCtrlOrAltSaysWhyAndTheWindowStaysOpen) {
         ASSERT_TRUE(WithWindow([&](HWND dialog) {
             // Not typed: put there as another program could.
             PutKey(dialog, key);
-            Press(dialog, IDOK);
-            HWND shown = nullptr;
-            if (WaitUntil([&] { return (shown = OtherBox()) != nullptr; }, REACT_MS))
-                box = AnswerMessageBox(shown);
-            WaitUntil([] { return OtherBox() == nullptr; }, REACT_MS);
-            stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog);
+            box = PressOkAndAnswer(dialog, &stayedOpen);
             keptInBox = BoxKey(dialog);
         }));
         EXPECT_EQ(box.caption, "Mute Hotkey") << key;
@@ -367,12 +375,7 @@ TEST_F(HotkeyDialog, OkRefusesATalkKeyWithoutCtrlOrAltAndTheSameKeyInBothBoxes) 
         bool stayedOpen = false;
         ASSERT_TRUE(WithWindow([&](HWND dialog) {
             SendMessageA(TalkBox(dialog), HKM_SETHOTKEY, c.talk, 0);
-            Press(dialog, IDOK);
-            HWND shown = nullptr;
-            if (WaitUntil([&] { return (shown = OtherBox()) != nullptr; }, REACT_MS))
-                box = AnswerMessageBox(shown);
-            WaitUntil([] { return OtherBox() == nullptr; }, REACT_MS);
-            stayedOpen = IsWindow(dialog) && IsWindowVisible(dialog);
+            box = PressOkAndAnswer(dialog, &stayedOpen);
         }));
         EXPECT_EQ(box.text, c.text) << c.talk;
         EXPECT_TRUE(stayedOpen) << c.talk;
