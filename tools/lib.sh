@@ -5,6 +5,11 @@
 # KESTRUNE_JOBS overrides the number of cores, KESTRUNE_WINE_SLOTS the slots.
 kestrune_jobs() { echo "${KESTRUNE_JOBS:-$(nproc)}"; }
 kestrune_slots() { echo "${KESTRUNE_WINE_SLOTS:-$(kestrune_jobs)}"; }
+# The tests the test command runs at once, over all its suites: two a core,
+# as a test mostly waits for the program under test, and two suites of a
+# core's tests each, side by side, have been seen to run without a fault
+# (KESTRUNE_TEST_JOBS overrides it).
+kestrune_test_jobs() { echo "${KESTRUNE_TEST_JOBS:-$((2 * $(kestrune_jobs)))}"; }
 # The Wine prefix of a slot of a Wine home (wine-run's layout), for a bitness:
 #   wine_slot HOME win32|win64 [SLOT]   (slot 0 by default)
 wine_slot() {

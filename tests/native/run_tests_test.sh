@@ -30,11 +30,12 @@ printf '#!/bin/sh\necho ran >>"%s/setup-ran"\n' "$work" >"$work/setup-installs-n
 printf '#!/bin/sh\nexit 1\n' >"$work/setup-fails"
 chmod +x "$work"/no32 "$work"/setup-*
 
-# plan ARCH KERNEL LOADER SETUP: a fresh host (no loader yet) whose kernel
-# probe is the command KERNEL (true or false); sets out and status.
+# plan ARCH KERNEL LOADER SETUP: a fresh host (no loader yet) of 2 cores
+# whose kernel probe is the command KERNEL (true or false); sets out and
+# status.
 plan() {
     rm -f "$work/loader" "$work/setup-ran"
-    out="$(KESTRUNE_KERNEL_PROBE32="$2" KESTRUNE_PROBE32="$3" KESTRUNE_SETUP="$work/$4" \
+    out="$(KESTRUNE_JOBS=2 KESTRUNE_KERNEL_PROBE32="$2" KESTRUNE_PROBE32="$3" KESTRUNE_SETUP="$work/$4" \
         "$root/tools/run-tests" --plan $1 2>&1)"
     status=$?
 }
@@ -46,6 +47,8 @@ plan "" true "$work/loader" setup-installs-loader
 grep -qx "win32: testing the 32-bit build (the shipped program)" <<<"$out" || fail "fresh 32-bit host: no win32 line: $out"
 grep -q "cannot run" <<<"$out" && fail "fresh 32-bit host: the 32-bit suite was skipped: $out"
 grep -qx "suites: win32 win64" <<<"$out" || fail "fresh 32-bit host: expected both suites, 32-bit first: $out"
+# Two tests a core over both suites, which run side by side.
+grep -qx "tests at once: 2 a suite" <<<"$out" || fail "fresh 32-bit host: not 2 tests at once a suite: $out"
 plan win32 true "$work/loader" setup-installs-loader
 [ $status -eq 0 ] && grep -qx "suites: win32" <<<"$out" || fail "fresh 32-bit host, ARCH=win32: $out"
 
@@ -65,6 +68,7 @@ plan "" false "$work/no32" setup-installs-nothing
 grep -qx "32-bit Windows programs cannot run on this host (its kernel runs no 32-bit code): testing the 64-bit build only" <<<"$out" ||
     fail "no 32-bit host: the reason line is missing: $out"
 grep -qx "suites: win32:native win64" <<<"$out" || fail "no 32-bit host: expected only the native checks of the 32-bit build and the 64-bit suite: $out"
+grep -qx "tests at once: 4 a suite" <<<"$out" || fail "no 32-bit host: the one Windows suite does not run 4 tests at once: $out"
 plan win32 false "$work/no32" setup-installs-nothing
 [ $status -ne 0 ] || fail "no 32-bit host: ARCH=win32 did not fail"
 grep -q "cannot run on this host (its kernel runs no 32-bit code)" <<<"$out" || fail "ARCH=win32: no reason: $out"
