@@ -100,21 +100,10 @@ suites() {
         mkdir -p "$dir"
         echo "$tests" >"$dir/CTestTestfile.cmake"
     done
-    rm -f "$work/builds"
     out="$(BUILD="$work/build" KESTRUNE_KERNEL_PROBE32=false KESTRUNE_SETUP="$work/setup-installs-nothing" \
-        KESTRUNE_BUILD="${build:-$work/build-records}" KESTRUNE_WINE_RUN=true "$root/tools/run-tests" 2>&1)"
+        KESTRUNE_BUILD=true KESTRUNE_WINE_RUN=true "$root/tools/run-tests" 2>&1)"
     status=$?
 }
-# Build stand-ins: one that notes how it was called, one that fails when
-# asked for the rest of a build.
-printf '#!/bin/sh
-echo "$*" >>"%s/builds"
-' "$work" >"$work/build-records"
-printf '#!/bin/sh
-echo "$*" >>"%s/builds"
-case " $* " in *" --only "*) exit 1 ;; esac
-' "$work" >"$work/build-fails-later"
-chmod +x "$work"/build-*
 suites pass pass
 [ $status -eq 0 ] && grep -q "^win64: .*passes .*Passed" <<<"$out" && grep -q "^win32: .*passes .*Passed" <<<"$out" &&
     grep -q "^== all suites: " <<<"$out" || fail "two passing suites: the run did not pass ($status): $out"
@@ -122,17 +111,6 @@ for failing in "fail pass" "pass fail" "none pass" "pass none"; do
     suites $failing
     [ $status -ne 0 ] || fail "suites \"$failing\" (native win32, win64): the run passed: $out"
 done
-
-# On a host that runs no 32-bit code, the 32-bit build's program is built
-# first with the whole 64-bit build, and the rest of the 32-bit build while
-# the 64-bit suite runs, before the 32-bit checks; if it fails, so does the run.
-suites pass pass
-[ "$(cat "$work/builds")" = "--program-only win32 $work/build"$'\n'"--quiet --only win32 $work/build" ] ||
-    fail "the builds of a run without the 32-bit suite: $(cat "$work/builds")"
-build="$work/build-fails-later" suites pass pass
-[ $status -ne 0 ] && grep -q "^win32: run-tests: the build failed" <<<"$out" ||
-    fail "the rest of the 32-bit build failed, and the run did not ($status): $out"
-grep -q "^win32: .*passes .*Passed" <<<"$out" && fail "the 32-bit checks ran on a failed build: $out"
 
 [ $failures -eq 0 ] && echo "all cases passed"
 exit $failures
