@@ -35,7 +35,7 @@ chmod +x "$work"/no32 "$work"/setup-*
 # status.
 plan() {
     rm -f "$work/loader" "$work/setup-ran"
-    out="$(KESTRUNE_JOBS=2 KESTRUNE_KERNEL_PROBE32="$2" KESTRUNE_PROBE32="$3" KESTRUNE_SETUP="$work/$4" \
+    out="$(env -u KESTRUNE_TEST_JOBS KESTRUNE_JOBS=2 KESTRUNE_KERNEL_PROBE32="$2" KESTRUNE_PROBE32="$3" KESTRUNE_SETUP="$work/$4" \
         "$root/tools/run-tests" --plan $1 2>&1)"
     status=$?
 }
