@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <shellapi.h>
+#include <stdio.h>
 #include <string.h>
 
 #include <atomic>
@@ -178,8 +179,28 @@ bool KestruneProcess::Start(const std::string& directory, WORD showCommand,
     return Start(Wide(directory), showCommand, Wide(arguments));
 }
 
+// Under Wine (whose 64-bit loader here has no preloader to keep the
+// addresses it needs free) a new process now and then dies before any code
+// of its own runs ("failed to map the shared user data"), and CreateProcess
+// fails. That is never Kestrune's doing, nor what a test looks at: it is
+// started once more, and says so.
 bool KestruneProcess::Start(const std::wstring& directory, WORD showCommand,
                             const std::wstring& arguments) {
+    if (Launch(directory, showCommand, arguments))
+        return true;
+    DWORD first = GetLastError();
+    if (Launch(directory, showCommand, arguments)) {
+        printf("Kestrune's process did not come to be (error %lu): started once more\n", first);
+        return true;
+    }
+    DWORD second = GetLastError();
+    printf("Kestrune's process did not come to be: error %lu, then %lu\n", first, second);
+    SetLastError(second);
+    return false;
+}
+
+bool KestruneProcess::Launch(const std::wstring& directory, WORD showCommand,
+                             const std::wstring& arguments) {
     SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
     HANDLE childOutput = nullptr;
     if (!CreatePipe(&outputPipe_, &childOutput, &inheritable, 0))
@@ -199,10 +220,14 @@ bool KestruneProcess::Start(const std::wstring& directory, WORD showCommand,
         commandLine += L" " + arguments;
     BOOL started = CreateProcessW(exe.c_str(), &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
                                   directory.c_str(), &startup, &info_);
+    DWORD error = GetLastError();
     // Only the child holds the write end now, so the pipe ends with it.
     CloseHandle(childOutput);
     if (!started) {
         info_ = {};
+        CloseHandle(outputPipe_);
+        outputPipe_ = nullptr;
+        SetLastError(error);
         return false;
     }
     reader_ = std::thread(&KestruneProcess::ReadOutput, this);

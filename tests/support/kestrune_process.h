@@ -112,6 +112,8 @@ class KestruneProcess {
     bool CloseAndWait(HWND window, DWORD* status);
 
   private:
+    // One CreateProcess of Start.
+    bool Launch(const std::wstring& directory, WORD showCommand, const std::wstring& arguments);
     void ReadOutput();
     PROCESS_INFORMATION info_ = {};
     HANDLE outputPipe_ = nullptr;

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <commctrl.h>
-#include <stdio.h>
 
 #include <algorithm>
 
@@ -38,21 +37,12 @@ bool PastItsLoad(KestruneProcess& kestrune, HWND window) {
            !HasMessageBox(kestrune.Id());
 }
 
-// Starts Kestrune, and once more should its process not come to be: under
-// Wine (whose 64-bit loader here has no preloader to keep the addresses it
-// needs free) a new process now and then dies before any code of its own
-// runs ("failed to map the shared user data"), and CreateProcess fails.
-// That is never Kestrune's doing, nor what a test looks at.
+// Starts Kestrune (once more should its process not come to be, see
+// KestruneProcess::Start).
 bool StartKestrune(KestruneProcess& kestrune, const std::string& directory) {
     if (kestrune.Start(directory))
         return true;
-    DWORD first = GetLastError();
-    if (kestrune.Start(directory)) {
-        printf("Kestrune's process did not come to be (error %lu): started once more\n", first);
-        return true;
-    }
-    ADD_FAILURE() << "Kestrune could not be started: error " << first << ", then "
-                  << GetLastError();
+    ADD_FAILURE() << "Kestrune could not be started: error " << GetLastError();
     return false;
 }
 
